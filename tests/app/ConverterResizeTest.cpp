@@ -1,6 +1,7 @@
 // The converter's preview: the bar's percent, the exact size, reset, the viewer, closing, and how
 // the main window reaches the window.
 #include "converter_fixture.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -44,7 +45,13 @@ TEST_P(PercentResize, RoundsHalvesToEven)
 INSTANTIATE_TEST_SUITE_P(Cases, PercentResize,
                          ::testing::Values(PercentCase{50, 50, 1, 0, 0}, PercentCase{50, 50, 3, 2, 2},
                                            PercentCase{3, 3, 150, 4, 4}, PercentCase{101, 75, 200, 202, 150},
-                                           PercentCase{101, 60, 50, 50, 30}, PercentCase{7, 50, 50, 4, 25}));
+                                           PercentCase{101, 60, 50, 50, 30}, PercentCase{7, 50, 50, 4, 25}),
+                         [](const auto& info) {
+                             const PercentCase& k = info.param;
+                             return std::to_string(k.width) + "x" + std::to_string(k.height) + "_at_" +
+                                    std::to_string(k.percent) + "_percent_is_" + std::to_string(k.newWidth) + "x" +
+                                    std::to_string(k.newHeight);
+                         });
 
 TEST_F(ConverterTest, EveryResizeDrawsFromTheLoadedPicture)
 {
@@ -164,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"120", "0", "The width and height must each be at least 1 pixel."},
                       ExactCase{" 0 ", " 0 ", "The width and height must each be at least 1 pixel."},
                       ExactCase{"99999", "99999", "A new image of 99999 x 99999 pixels needs more memory"},
-                      ExactCase{"12a", "80", "'12a' is not a valid integer value"}));
+                      ExactCase{"12a", "80", "'12a' is not a valid integer value"}),
+    [](const auto& info) { return testname::Word(info.param.width) + "_by_" + testname::Word(info.param.height); });
 
 TEST_F(ConverterTest, ViewerGetsThePreviewAtItsSize)
 {

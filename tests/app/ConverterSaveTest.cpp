@@ -8,6 +8,7 @@
 
 #include "framework/graphics/Metafile.h"
 #include "tiff/ReadTiff.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -98,6 +99,17 @@ TEST_P(SaveType, WritesThePreviewUnderTheChosenName)
     EXPECT_EQ(entries, 1);
 }
 
+const char* TypeName(TOutputType type)
+{
+    switch (type) {
+    case TOutputType::Jpeg: return "Jpeg";
+    case TOutputType::Bitmap: return "Bitmap";
+    case TOutputType::Tiff: return "Tiff";
+    case TOutputType::Metafile: return "Metafile";
+    default: return "Cancel";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, SaveType,
     ::testing::Values(TypeCase{TOutputType::Jpeg, "new.jpg", "new.jpg", "JPG", "Jpeg (*.JPG)|*.JPG", 14},
@@ -105,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{TOutputType::Tiff, "new.tif", "new.TIF", "TIF", "Tif (*.TIF)|*.TIF", 0},
                       TypeCase{TOutputType::Tiff, "new.png", "new.TIF", "TIF", "Tif (*.TIF)|*.TIF", 0},
                       TypeCase{TOutputType::Tiff, "plain", "plain.TIF", "TIF", "Tif (*.TIF)|*.TIF", 0},
-                      TypeCase{TOutputType::Metafile, "new.emf", "new.emf", "EMF", "Metafile (*.EMF)|*.EMF", 0}));
+                      TypeCase{TOutputType::Metafile, "new.emf", "new.emf", "EMF", "Metafile (*.EMF)|*.EMF", 0}),
+    [](const auto& info) { return TypeName(info.param.type) + ("_" + testname::Word(info.param.chosen)); });
 
 TEST_F(ConverterTest, JpegUsesTheQualityWindowsNumber)
 {
@@ -246,7 +259,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExistingFile,
                                            ReplaceCase{TOutputType::Bitmap, "old.bmp", ui::mrNo, false},
                                            ReplaceCase{TOutputType::Bitmap, "old.bmp", ui::mrYes, true},
                                            ReplaceCase{TOutputType::Tiff, "old.TIF", ui::mrNo, false},
-                                           ReplaceCase{TOutputType::Tiff, "old.TIF", ui::mrYes, true}));
+                                           ReplaceCase{TOutputType::Tiff, "old.TIF", ui::mrYes, true}),
+                         [](const auto& info) {
+                             const int answer = info.param.answer;
+                             return std::string(TypeName(info.param.type)) +
+                                    (answer == ui::mrNone ? "_not_asked" : answer == ui::mrYes ? "_answer_Yes" : "_answer_No");
+                         });
 
 // ---- size calculator ---------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "view_fixture.h"
 
 #include "framework/ui/Shell.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -82,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{{"/system/kolourpaint"}, "/system/kolourpaint"},
         CandidateCase{{"/system/kolourpaint", "/system32/kolourpaint", "/system32/mtpaint", "/mtpaint",
                        "/system/mtpaint"},
-                      "/mtpaint"}));
+                      "/mtpaint"}),
+    [](const auto& info) {
+        std::string present;
+        for (const char* path : info.param.present)
+            present += std::string(path) + " ";
+        return testname::Word(present) + "_starts_" + testname::Word(info.param.used);
+    });
 
 TEST_F(PaintTest, NoCandidateTellsAndWritesNothing)
 {

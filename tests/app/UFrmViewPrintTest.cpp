@@ -4,6 +4,7 @@
 
 #include "framework/ui/Application.h"
 #include "framework/ui/Printers.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ TEST_P(PrintPage, DrawsTheCleanSegmentOverTheMarginsRectangle)
 
 INSTANTIATE_TEST_SUITE_P(Pages, PrintPage,
                          ::testing::Values(PageCase{600, 4800, 6600}, PageCase{300, 2400, 3300},
-                                           PageCase{1200, 9600, 13200}));
+                                           PageCase{1200, 9600, 13200}),
+                         [](const auto& info) { return std::to_string(info.param.dpi) + "_dpi"; });
 
 // A printer whose drawing fails.
 class FailingPrinter : public ui::RecordingPrinter {

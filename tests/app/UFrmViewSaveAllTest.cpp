@@ -4,6 +4,7 @@
 #include "save_codecs.h"
 #include "framework/ui/Application.h"
 #include "tests/common/PeakMemory.h"
+#include "tests/common/CaseName.h"
 #include "view_fixture.h"
 
 namespace {
@@ -115,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"", "tiles.jpeg", {"tiles1.jpeg", "tiles2.jpeg"}, false},
                       NameCase{"", "TILES.JPEG", {"TILES1.JPEG", "TILES2.JPEG"}, false},
                       // The dialog adds the default extension to a name without one.
-                      NameCase{"v1.0", "sunset", {"sunset1.JPG", "sunset2.JPG"}, false}));
+                      NameCase{"v1.0", "sunset", {"sunset1.JPG", "sunset2.JPG"}, false}),
+    [](const auto& info) {
+        const std::string folder = info.param.folder;
+        return testname::Word(info.param.chosen) + (folder.empty() ? "" : "_in_" + testname::Word(folder));
+    });
 
 TEST_F(ViewerTest, SaveAllAsBitmapWhenTheNameSaysNeither)
 {
@@ -165,7 +170,8 @@ TEST_P(SaveAllExisting, OneQuestionPerExistingFile)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveAllExisting,
                          ::testing::Values(ExistingCase{"sunset.jpg", true}, ExistingCase{"sunset.png", false},
-                                           ExistingCase{"sunset.bmp", false}));
+                                           ExistingCase{"sunset.bmp", false}),
+                         [](const auto& info) { return testname::Word(info.param.chosen); });
 
 TEST_F(ViewerTest, SaveAllCancelledAfterTheHint)
 {
@@ -275,6 +281,7 @@ TEST_P(SaveAllEncoders, WithoutThreadsEveryFileIsStillWritten)
     EXPECT_EQ(outcome.Result, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SaveAllEncoders, ::testing::Values(1, 2, 8));
+INSTANTIATE_TEST_SUITE_P(Counts, SaveAllEncoders, ::testing::Values(1, 2, 8),
+                         [](const auto& info) { return std::to_string(info.param) + "_encoders"; });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "tests/app/first_harness.h"
 #include "view_fixture.h"
 
+#include "tests/common/CaseName.h"
+
 namespace {
 
 using viewtest::ViewerTest;
@@ -42,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{3, "seg", "seg.PNG", "\x89PNG", 0},
                       // A typed extension stays, whatever the filter.
                       TypedCase{2, "seg.png", "seg.png", "\x89PNG", 0}, TypedCase{3, "seg.bmp", "seg.bmp", "BM", 0}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+        const int filter = info.param.filter;
+        return testname::Word(info.param.typed) +
+               (filter == 1 ? "_with_the_JPEG_filter" : filter == 2 ? "_with_the_BITMAP_filter" : "_with_the_PNG_filter");
+    });
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "view_fixture.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -61,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, SavePaths,
                                            PathCase{"tile.png", 0, 1}, PathCase{"TILE.PNG", 0, 8},
                                            PathCase{"tile.bmp", 0, 1}, PathCase{"tile.bmp", 0, 8},
                                            PathCase{"tile.jpeg", 60, 2}, PathCase{"TILE.JPEG", 85, 8},
-                                           PathCase{"tile.jpe", 0, 2}, PathCase{"tile.tif", 0, 1}));
+                                           PathCase{"tile.jpe", 0, 2}, PathCase{"tile.tif", 0, 1}),
+                         [](const auto& info) {
+                             const PathCase& k = info.param;
+                             return testname::Word(k.name) +
+                                    (k.quality ? "_quality_" + std::to_string(k.quality) : std::string()) + "_" +
+                                    std::to_string(k.encoders) + "_encoders";
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "view_fixture.h"
 
 #include "framework/graphics/Png.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -76,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveOneFormat,
                                            FormatCase{"sunset.jpe", Written::Bitmap},
                                            FormatCase{"my.jpg.pictures", Written::Jpeg},
                                            FormatCase{"x.png.jpg", Written::Jpeg},
-                                           FormatCase{"sunset.tif", Written::Bitmap}));
+                                           FormatCase{"sunset.tif", Written::Bitmap}),
+                         [](const auto& info) {
+                             const Written format = info.param.format;
+                             return testname::Word(info.param.name) +
+                                    (format == Written::Jpeg ? "_as_Jpeg" : format == Written::Png ? "_as_Png" : "_as_Bitmap");
+                         });
 
 TEST_F(ViewerTest, SaveOneCancelledOrEmptyDoesNothing)
 {
@@ -169,7 +175,8 @@ TEST_P(SaveOneReplace, AsksOnceAndNoKeepsTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SaveOneReplace,
                          ::testing::Values(QuestionCase{"sunset.jpg", true}, QuestionCase{"sunset.png", false},
-                                           QuestionCase{"sunset.bmp", false}));
+                                           QuestionCase{"sunset.bmp", false}),
+                         [](const auto& info) { return testname::Word(info.param.name); });
 
 TEST_F(ViewerTest, SaveGraphicAsConvertsOrSavesDirectly)
 {

@@ -2,6 +2,7 @@
 #include "view_fixture.h"
 
 #include "framework/ui/Forms.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -33,7 +34,12 @@ TEST_P(ViewSelection, ThreeAcrossTwoDownMapsEntryToCellAndCaptions)
 INSTANTIATE_TEST_SUITE_P(Entries, ViewSelection,
                          ::testing::Values(SelectionCase{1, 1, 1}, SelectionCase{3, 1, 3},
                                            SelectionCase{4, 2, 1}, SelectionCase{5, 2, 2},
-                                           SelectionCase{6, 2, 3}));
+                                           SelectionCase{6, 2, 3}),
+                         [](const auto& info) {
+                             const SelectionCase& k = info.param;
+                             return "Image" + std::to_string(k.entry) + "_row" + std::to_string(k.row) + "_col" +
+                                    std::to_string(k.col);
+                         });
 
 struct ThumbCase {
     int w, h;
@@ -58,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ViewThumbnail,
                          ::testing::Values(ThumbCase{230, 100, 115, 50, true}, ThumbCase{100, 230, 30, 68, true},
                                            ThumbCase{100, 60, 115, 68, false}, ThumbCase{200, 200, 68, 68, true},
                                            // Wide and flat enough that the height rule gives more than 68.
-                                           ThumbCase{130, 120, 74, 68, true}, ThumbCase{115, 10, 115, 10, true}));
+                                           ThumbCase{130, 120, 74, 68, true}, ThumbCase{115, 10, 115, 10, true}),
+                         [](const auto& info) {
+                             const ThumbCase& k = info.param;
+                             return std::to_string(k.w) + "x" + std::to_string(k.h) + "_gives_" +
+                                    std::to_string(k.thumbW) + "x" + std::to_string(k.thumbH) +
+                                    (k.stretch ? "_stretched" : "_unstretched");
+                         });
 
 TEST_F(ViewerTest, LayoutAsDesigned)
 {

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Ucompress.h"
 #include "framework/ui/Seam.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -95,7 +96,10 @@ TEST_P(CompressBar, LabelsNumberAndQualityFollowTheBar)
 INSTANTIATE_TEST_SUITE_P(Thresholds, CompressBar,
                          ::testing::Values(BarCase{100, "High", "Low"}, BarCase{75, "High", "Low"},
                                            BarCase{74, "Medium", "Medium"}, BarCase{50, "Medium", "Medium"},
-                                           BarCase{49, "Low", "High"}, BarCase{1, "Low", "High"}));
+                                           BarCase{49, "Low", "High"}, BarCase{1, "Low", "High"}),
+                         [](const auto& info) {
+                             return "at_" + std::to_string(info.param.position) + "_" + info.param.quality + "_quality";
+                         });
 
 TEST_F(CompressDialog, BarStaysInsideItsLimits)
 {

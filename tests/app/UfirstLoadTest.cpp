@@ -8,6 +8,7 @@
 
 #include "framework/graphics/Png.h"
 #include "tiff/Bmp2Tiff.h"
+#include "tests/common/CaseName.h"
 
 namespace apptest {
 namespace {
@@ -158,7 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ThumbnailTest,
                                            ThumbCase{1650, 1000, 129, 78}, ThumbCase{1700, 1000, 129, 76},
                                            ThumbCase{300, 600, 39, 78}, ThumbCase{100, 60, 110, 78},
                                            ThumbCase{100, 300, 26, 78}, ThumbCase{110, 110, 110, 78},
-                                           ThumbCase{60, 78, 110, 78}));
+                                           ThumbCase{60, 78, 110, 78}),
+                         [](const auto& info) {
+                             const ThumbCase& k = info.param;
+                             return std::to_string(k.W) + "x" + std::to_string(k.H) + "_gives_" +
+                                    std::to_string(k.ThumbWidth) + "x" + std::to_string(k.ThumbHeight);
+                         });
 
 TEST_F(LoadTest, JpegFactsReadAsThePictureAndFileGiveThem)
 {
@@ -281,7 +287,7 @@ TEST_P(FormatTest, FrameworkFormatsLoadIntoEveryHolder)
 INSTANTIATE_TEST_SUITE_P(Names, FormatTest,
                          ::testing::Values(FormatCase{"a.png", "TPngImage"}, FormatCase{"b.PNG", "TPngImage"},
                                            FormatCase{"c.BMP", "TBitmap"}, FormatCase{"d.Bmp", "TBitmap"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return testname::Word(info.param.Name); });
 
 // A pipe named like a picture: no reader waits on it; the framework's routes and the GIF codec
 // refuse it with a clear message, the TIFF codec reports it as it reports any unreadable file.

@@ -6,6 +6,7 @@
 
 #include "gif/FmProgr.h"
 #include "gif/GifUnit.h"
+#include "tests/common/CaseName.h"
 #include "tests/tiff/TiffBuilder.h"
 #include "tiff/Bmp2Tiff.h"
 
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SpellingTest,
                                            SpellingCase{"scan.tif", false, "TBitmap"},
                                            SpellingCase{"scan.TIF", false, "TBitmap"},
                                            SpellingCase{"scan.tiff", false, "TWICImage"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return testname::Word(info.param.Name); });
 
 TEST_F(RoutesTest, GifWithoutAnImageLeavesEveryHolderAsItWas)
 {

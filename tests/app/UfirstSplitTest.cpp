@@ -6,6 +6,7 @@
 
 #include "framework/graphics/Metafile.h"
 #include "tests/tiff/TiffBuilder.h"
+#include "tests/common/CaseName.h"
 
 namespace apptest {
 namespace {
@@ -188,7 +189,12 @@ TEST_P(NumberTest, ShownCopyIsTheCleanOneWithTheCanvasText)
 
 INSTANTIATE_TEST_SUITE_P(Grids, NumberTest,
                          ::testing::Values(NumberCase{4800, 1800, 120, 120}, NumberCase{600, 240, 120, 120},
-                                           NumberCase{100, 100, 3, 3}, NumberCase{17, 9, 1, 1}));
+                                           NumberCase{100, 100, 3, 3}, NumberCase{17, 9, 1, 1}),
+                         [](const auto& info) {
+                             const NumberCase& k = info.param;
+                             return std::to_string(k.PicW) + "x" + std::to_string(k.PicH) + "_in_" +
+                                    std::to_string(k.Across) + "x" + std::to_string(k.Down);
+                         });
 
 // The cutting shows the hourglass and lets windows paint (a queued paint-like event runs during
 // it); the viewer itself is shown with the cursor as it was.
@@ -261,7 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{700, 500, 10, 10, 70, 50, false},    // exactly 3500
                       SizeCase{600, 600, 10, 10, 60, 60, true},     // 3600
                       SizeCase{2000, 2000, 5, 5, 120, 120, true}),  // capped
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& info) {
+        const SizeCase& k = info.param;
+        return std::to_string(k.PicW) + "x" + std::to_string(k.PicH) + "_in_" + std::to_string(k.SpinW) + "x" +
+               std::to_string(k.SpinH) + "_segments_gives_" + std::to_string(k.Cols) + "x" + std::to_string(k.Rows) +
+               (k.Asks ? "_and_asks" : "");
+    });
 
 TEST_F(SplitTest, AnswerNoToTheQuestionMakesNothing)
 {

@@ -2,6 +2,7 @@
 #include "tests/app/first_harness.h"
 
 #include "framework/graphics/Graphics.h"
+#include "tests/common/CaseName.h"
 
 namespace apptest {
 namespace {
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedSizeCase{"[Frmadjust]\nW=99\nH=99\n", 717, 477},
                       SavedSizeCase{"[Frmadjust]\nW=100\nH=100\n", 100 - 8, 100 - 27},
                       SavedSizeCase{"[Frmadjust]\nW=32767\nH=32767\n", 717, 477},
-                      SavedSizeCase{"[Frmadjust]\nW=2147483647\nH=400\n", 717, 400 - 27}));
+                      SavedSizeCase{"[Frmadjust]\nW=2147483647\nH=400\n", 717, 400 - 27}),
+    [](const auto& info) { return testname::Word(info.param.Ini); });
 
 // The screen's work area is the largest size taken; one pixel more is beyond it.
 TEST_F(StartupTest, SavedSizeUpToTheScreensWorkArea)
