@@ -2,9 +2,17 @@
 // anew on every call and created on the first write (its folder must exist).
 #pragma once
 
+#include <cstdint>
+
 #include "framework/rtl/SysUtils.h"
 
 namespace rtl {
+
+// An ini file larger than this holds none of the keys: every read gives its default and a write
+// says "Unable to write to %s". The program's own are a few lines; a call reads the file in pieces
+// and keeps only the line in hand, so a file up to this size costs little memory and no more time
+// than one pass.
+constexpr int64_t MaxIniFileSize = int64_t(1) << 20;
 
 class TIniFile {
 public:

@@ -1,8 +1,11 @@
 // Start-up: the data folder, the paths, the main window's creation and the holder window's size.
 #include "tests/app/first_harness.h"
 
+#include <iostream>
+
 #include "framework/graphics/Graphics.h"
 #include "tests/common/CaseName.h"
+#include "tests/common/PeakMemory.h"
 
 namespace apptest {
 namespace {
@@ -171,6 +174,46 @@ TEST_F(StartupTest, SavedSizeUpToTheScreensWorkArea)
     EXPECT_EQ(app::ReadFormHeight("Frmadjust"), 0);
     EXPECT_EQ(app::Frmadjust->Width(), width);
     EXPECT_EQ(app::Frmadjust->ClientHeight(), 477);
+}
+
+// Settings files of 100 MB of blank lines, their keys at the start, hold none of the keys: with
+// 100 MB of address space to spare, start-up keeps the designed size and no last folder, and a
+// selection shows the picture and then says that the history cannot be written.
+TEST_F(StartupTest, HugeSettingsFilesHoldNoKeysAndCostNoMemory)
+{
+    SKIP_UNDER_SANITIZERS();
+    // What the first windows of a process make once (fonts, styles) is not the settings' cost.
+    Start();
+    FreeWindows();
+    ResetProgramState();
+    Seam->Messages.clear();
+    const String folder = Home + "/.config/Quadrell";
+    fs::create_directories(folder);
+    const std::string blanks(testmemory::MB, '\n');
+    for (const auto& [name, keys] : {std::pair{"vomix25.ini", "[Frmadjust]\nW=640\nH=400\n"},
+                                     std::pair{"qorin7.ini", "[History]\nLast Dir=/x/\n"}}) {
+        std::ofstream file(folder + "/" + name, std::ios::binary);
+        file << keys;
+        for (int i = 0; i < 100; ++i) file << blanks;
+    }
+    const String picture = SaveBmp("sun.bmp", PatternBitmap(40, 30));
+    const auto historySize = fs::file_size(folder + "/qorin7.ini");
+
+    const testmemory::Outcome outcome = testmemory::RunLimited(100 * testmemory::MB, [&] {
+        Start();
+        const bool designed = app::Frmadjust->ClientWidth() == 717 && app::Frmadjust->ClientHeight() == 477;
+        const bool noFolder = app::FrmFirst->OpenDialog1->InitialDir().empty();
+        Select(picture);
+        const bool shown = app::FrmFirst->LblChosen->Caption() == "Image Chosen: sun.bmp";
+        const bool told = Texts() == std::vector<String>{"Unable to write to " + app::HistoryIniPath};
+        if (!told)
+            for (const String& text : Texts()) std::cerr << "shown: " << text << "\n";
+        return designed && noFolder && shown && told ? 0 : 1;
+    });
+    ASSERT_TRUE(outcome.Finished) << "the child was killed";
+    EXPECT_EQ(outcome.Result, 0);
+    EXPECT_LT(outcome.PeakBytes, 100 * testmemory::MB);
+    EXPECT_EQ(fs::file_size(folder + "/qorin7.ini"), historySize);
 }
 
 }  // namespace

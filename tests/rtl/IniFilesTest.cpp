@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "tests/common/PeakMemory.h"
 #include "tests/rtl/TempFolder.h"
 
 using namespace rtl;
@@ -178,4 +181,67 @@ TEST_F(IniFile, ValuesCannotBreakTheLineStructure)
     ini.WriteInteger("History", "N", 1);
     EXPECT_EQ(ini.ReadString("History", "Last Dir", ""), "/a [History] Last Dir=/b/");
     EXPECT_EQ(ini.ReadInteger("History", "N", 0), 1);
+}
+
+// Lines longer than what is read at a time, a line break split between two reads, a byte-order
+// mark: each line is read whole, and a write keeps every other line as it was.
+TEST_F(IniFile, LinesLongerThanOneReadAreReadWhole)
+{
+    const std::string head = "\xEF\xBB\xBF[A]\r\npad=";
+    const std::string pad(16384 - 1 - head.size(), 'p');  // its "\r" ends one read, its "\n" starts the next
+    const std::string value(40000, 'v');
+    TempFolderFixture::Put(path, head + pad + "\r\nk=" + value + "\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "pad", ""), pad);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), value);
+    ini.WriteInteger("A", "n", 1);
+    EXPECT_EQ(TempFolderFixture::Get(path), "[A]\npad=" + pad + "\nk=" + value + "\nn=1\n");
+}
+
+// A file up to the limit is read and written whole; one byte more and it holds none of the keys,
+// and a write to it is refused and leaves it as it was.
+TEST_F(IniFile, FileBeyondTheLimitHoldsNoKeysAndIsNotWritten)
+{
+    const std::string keys = "[History]\nLast Dir=/x/\n";
+    for (const int64_t size : {MaxIniFileSize, MaxIniFileSize + 1}) {
+        SCOPED_TRACE(size);
+        const std::string text = std::string(size_t(size) - keys.size(), '\n') + keys;
+        TempFolderFixture::Put(path, text);
+        TIniFile ini(path);
+        const bool within = size <= MaxIniFileSize;
+        EXPECT_EQ(ini.ReadString("History", "Last Dir", "none"), within ? "/x/" : "none");
+        try {
+            ini.WriteString("History", "N", "1");
+            EXPECT_TRUE(within);
+            EXPECT_EQ(TempFolderFixture::Get(path), text + "N=1\n");
+        } catch (const EIniFileException& e) {
+            EXPECT_FALSE(within);
+            EXPECT_EQ(e.Message(), "Unable to write to " + path);
+            EXPECT_EQ(TempFolderFixture::Get(path), text);
+        }
+    }
+}
+
+// A sparse file of 4 GB costs no disk; read whole it would cost 4 GB of memory.
+TEST_F(IniFile, HugeFileCostsNoMemory)
+{
+    SKIP_UNDER_SANITIZERS();
+    {
+        std::ofstream(path) << "[History]\nLast Dir=/x/\n";
+    }
+    ASSERT_EQ(truncate(path.c_str(), off_t(4) << 30), 0);
+    const testmemory::Outcome outcome = testmemory::RunLimited(32 * testmemory::MB, [&] {
+        TIniFile ini(path);
+        if (ini.ReadString("History", "Last Dir", "none") != "none") return 1;
+        try {
+            ini.WriteString("History", "Last Dir", "/y/");
+        } catch (const EIniFileException& e) {
+            return e.Message() == "Unable to write to " + path ? 0 : 2;
+        }
+        return 3;
+    });
+    ASSERT_TRUE(outcome.Finished) << "the child was killed";
+    EXPECT_EQ(outcome.Result, 0);
+    EXPECT_LT(outcome.PeakBytes, 4 * testmemory::MB);
+    EXPECT_EQ(std::filesystem::file_size(path), uint64_t(4) << 30);
 }
