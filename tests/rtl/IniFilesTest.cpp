@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "tests/common/PeakMemory.h"
@@ -182,6 +183,78 @@ TEST_F(IniFile, ValuesCannotBreakTheLineStructure)
     EXPECT_EQ(ini.ReadString("History", "Last Dir", ""), "/a [History] Last Dir=/b/");
     EXPECT_EQ(ini.ReadInteger("History", "N", 0), 1);
 }
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* text;
+    const char* section;
+    const char* key;
+    const char* expected;  // "-" is the default
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class IniRead : public IniFile, public ::testing::WithParamInterface<ReadCase> {};
+
+}  // namespace
+
+// A section ends at the next header; the first section of a name is the one used.
+TEST_P(IniRead, FindsTheKeyInItsOwnSectionOnly)
+{
+    const ReadCase& c = GetParam();
+    TempFolderFixture::Put(path, c.text);
+    EXPECT_EQ(TIniFile(path).ReadString(c.section, c.key, "-"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, IniRead,
+    ::testing::Values(ReadCase{"KeyOfTheNextSection", "[A]\nx=1\n[B]\nk=2\n", "A", "k", "-"},
+                      ReadCase{"KeyOfItsOwnSection", "[A]\nx=1\n[B]\nk=2\n", "B", "k", "2"},
+                      ReadCase{"KeyOfALaterSectionOfTheSameName", "[A]\nx=1\n[B]\n[a]\nk=3\n", "A", "k", "-"},
+                      ReadCase{"FirstKeyOfTheName", "[A]\nK=1\nk=2\n", "A", "k", "1"},
+                      ReadCase{"KeyBeforeAnySection", "k=0\n[A]\nx=1\n", "A", "k", "-"},
+                      ReadCase{"HeaderWithBlanksAndNoEnd", "  [ a \nk=4", "A", "k", "4"},
+                      ReadCase{"QuotedValue", "[A]\nk=\"quoted value\"\n", "A", "k", "quoted value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct WriteCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* after;  // once the key holds "9"
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class IniWrite : public IniFile, public ::testing::WithParamInterface<WriteCase> {};
+
+}  // namespace
+
+TEST_P(IniWrite, PutsTheKeyWhereItBelongs)
+{
+    const WriteCase& c = GetParam();
+    TempFolderFixture::Put(path, c.before);
+    TIniFile(path).WriteString(c.section, c.key, "9");
+    EXPECT_EQ(TempFolderFixture::Get(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, IniWrite,
+    ::testing::Values(
+        WriteCase{"IntoItsSectionNotTheNext", "[A]\nx=1\n[B]\nk=2\n", "A", "k", "[A]\nx=1\nk=9\n[B]\nk=2\n"},
+        WriteCase{"BeforeTheSectionsLastBlankLines", "[A]\nx=1\n\n \t\n[B]\n", "A", "k", "[A]\nx=1\nk=9\n\n \t\n[B]\n"},
+        WriteCase{"BeforeBlankLinesAtTheEnd", "[A]\nx=1\n\n\n", "a", "k", "[A]\nx=1\nk=9\n\n\n"},
+        WriteCase{"OverTheFirstKeyOfTheFirstSection", "[a]\nK=1\nk=2\n[A]\nk=3\n", "A", "k",
+                  "[a]\nk=9\nk=2\n[A]\nk=3\n"},
+        WriteCase{"NewSectionAtTheEnd", "; notes\nk=0\n[B]\nk=2", "A", "k", "; notes\nk=0\n[B]\nk=2\n[A]\nk=9\n"},
+        WriteCase{"IntoAnEmptySection", "[A]", "A", "k", "[A]\nk=9\n"},
+        WriteCase{"IntoAnEmptyFile", "", "A", "k", "[A]\nk=9\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Lines longer than what is read at a time, a line break split between two reads, a byte-order
 // mark: each line is read whole, and a write keeps every other line as it was.
