@@ -6,6 +6,7 @@
 #include "framework/ui/Application.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpinCase{"not a number reads as min", 5, 100, "abc", 0, 5, 5, "abc"},
                       SpinCase{"empty reads as min", 1, 120, "", 0, 1, 1, ""},
                       SpinCase{"blanks around", 1, 120, " 12 ", 0, 12, 12, " 12 "},
-                      SpinCase{"max below min: the max is checked last", 5, 0, nullptr, 35, 0, 5, "5"}));
+                      SpinCase{"max below min: the max is checked last", 5, 0, nullptr, 35, 0, 5, "5"}),
+    [](const auto& info) { return testname::Word(info.param.what); });
 
 TEST(SpinEdit, LimitsAloneDoNotMoveTheValueAndStepsClamp)
 {
@@ -315,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BitBtnKinds,
                                            KindCase{TBitBtnKind::bkNo, mrNo, "&No", false, true},
                                            KindCase{TBitBtnKind::bkClose, mrNone, "&Close", false, true},
                                            KindCase{TBitBtnKind::bkRetry, mrRetry, "&Retry", false, false},
-                                           KindCase{TBitBtnKind::bkHelp, mrNone, "&Help", false, false}));
+                                           KindCase{TBitBtnKind::bkHelp, mrNone, "&Help", false, false}),
+                         [](const auto& info) { return testname::Word(info.param.caption); });
 
 TEST(BitBtn, CloseKindClosesItsWindow)
 {

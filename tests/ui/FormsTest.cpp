@@ -14,6 +14,7 @@
 #include "framework/ui/Application.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -43,7 +44,15 @@ INSTANTIATE_TEST_SUITE_P(Table, FormFrames,
                          ::testing::Values(FrameCase{TFormBorderStyle::bsSizeable, 275, 157},
                                            FrameCase{TFormBorderStyle::bsSingle, 273, 155},
                                            FrameCase{TFormBorderStyle::bsDialog, 273, 155},
-                                           FrameCase{TFormBorderStyle::bsNone, 267, 130}));
+                                           FrameCase{TFormBorderStyle::bsNone, 267, 130}),
+                         [](const auto& info) {
+                             const TFormBorderStyle style = info.param.style;
+                             return std::string(style == TFormBorderStyle::bsSizeable ? "bsSizeable"
+                                                : style == TFormBorderStyle::bsSingle ? "bsSingle"
+                                                : style == TFormBorderStyle::bsDialog ? "bsDialog"
+                                                                                      : "bsNone") +
+                                    "_" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 TEST(Form, CentredOnTheScreenWhenFirstShown)
 {
@@ -115,15 +124,34 @@ TEST(Form, ReleaseFreesTheWindowLater)
     EXPECT_EQ(owner.ComponentCount(), 0);
 }
 
+// A window that counts its frees.
+class CountedForm : public TForm {
+public:
+    CountedForm(TComponent* owner, int& frees) : TForm(owner), FFrees(frees) {}
+    ~CountedForm() override { ++FFrees; }
+
+private:
+    int& FFrees;
+};
+
 TEST(Form, AReleasedWindowFreedByItsOwnerMeanwhileIsNotFreedAgain)
 {
     ScriptedSeam seam;
+    TComponent keeper(nullptr);
+    int frees = 0, otherFrees = 0, laterFrees = 0;
     auto* owner = new TComponent(nullptr);
-    auto* f = new TForm(owner);
-    f->Release();
+    (new CountedForm(owner, frees))->Release();
+    (new CountedForm(&keeper, otherFrees))->Release();
     delete owner;
-    ProcessMessages();  // must not touch the freed window
-    SUCCEED();
+    EXPECT_EQ(frees, 1);
+    // A window made now takes the freed one's memory (the allocator hands back the chunk just
+    // freed): a stale free of the first would free this one.
+    new CountedForm(&keeper, laterFrees);
+    ProcessMessages();
+    EXPECT_EQ(frees, 1);
+    EXPECT_EQ(otherFrees, 1) << "the releases' frees ran";
+    EXPECT_EQ(laterFrees, 0);
+    EXPECT_EQ(keeper.ComponentCount(), 1);
 }
 
 TEST(RealModalLoop, EndsWhenAButtonSetsTheResult)
@@ -333,7 +361,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ButtonKindKeys,
                                            KeyCase{"radio", Qt::Key_Escape, mrCancel, 0, 1, 0},
                                            KeyCase{"edit", Qt::Key_Escape, mrCancel, 0, 1, 0},
                                            KeyCase{"list", Qt::Key_Escape, mrCancel, 0, 1, 0},
-                                           KeyCase{"ok", Qt::Key_Escape, mrCancel, 0, 1, 0}));
+                                           KeyCase{"ok", Qt::Key_Escape, mrCancel, 0, 1, 0}),
+                         [](const auto& info) {
+                             const int key = info.param.key;
+                             return testname::Word(info.param.focus) + "_focused_" +
+                                    (key == Qt::Key_Return ? "Return" : key == Qt::Key_Enter ? "Enter" : "Escape");
+                         });
 
 // Counts the times a window is blocked by a modal window.
 struct BlockedCount : QObject {

@@ -8,6 +8,7 @@
 #include "framework/ui/Clipbrd.h"
 #include "framework/ui/Printers.h"
 #include "framework/ui/Seam.h"
+#include "tests/common/CaseName.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         DibCase{"1 bit bottom-up", 1, 2, {0, 0, 255, 0, 255, 255, 255, 0}, {0x40, 0, 0, 0, 0x80, 0, 0, 0}, {W, R, R, W}},
         DibCase{"4 bits top-down", 4, -1, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}, {0x12, 0, 0, 0}, {G, B}},
         DibCase{"8 bits", 8, 1, {255, 0, 0, 0, 0, 255, 0, 0}, {1, 0, 0, 0}, {G, B}},
-        DibCase{"32 bits top-down", 32, -1, {}, {0, 0, 255, 0, 255, 0, 0, 0}, {R, B}}));
+        DibCase{"32 bits top-down", 32, -1, {}, {0, 0, 255, 0, 255, 0, 0, 0}, {R, B}}),
+    [](const auto& info) { return testname::Word(info.param.what); });
 
 TEST(Clipboard, TheScriptedSideRecordsEachCopy)
 {

@@ -12,6 +12,7 @@
 #include "framework/rtl/SysUtils.h"
 #include "framework/ui/Seam.h"
 #include "framework/ui/Shell.h"
+#include "tests/common/CaseName.h"
 #include "tests/ui/OpenerDesktop.h"
 
 namespace {
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellFailures,
                          ::testing::Values(FailCase{"missing file", "nothing.exe", nullptr, SE_ERR_FNF},
                                            FailCase{"empty name", "", nullptr, SE_ERR_FNF},
                                            FailCase{"missing folder", "garbage.bin", "no such dir", SE_ERR_PNF},
-                                           FailCase{"cannot be run", "garbage.bin", nullptr, SE_ERR_NOASSOC}));
+                                           FailCase{"cannot be run", "garbage.bin", nullptr, SE_ERR_NOASSOC}),
+                         [](const auto& info) { return testname::Word(info.param.what); });
 
 TEST(ScriptedShell, RecordsAndAnswers)
 {
