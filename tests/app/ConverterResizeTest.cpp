@@ -2,6 +2,7 @@
 // the main window reaches the window.
 #include "converter_fixture.h"
 #include "tests/common/CaseName.h"
+#include "tests/common/PeakMemory.h"
 
 namespace {
 
@@ -147,9 +148,10 @@ class ExactRefused : public ConverterTest, public ::testing::WithParamInterface<
 TEST_P(ExactRefused, TellsAndChangesNothing)
 {
     const ExactCase k = GetParam();
-    if (std::string(k.width) == "99999" && rtl::AvailableMemory() / 4 / 99999 >= 99999)
-        GTEST_SKIP() << "this machine has the memory for 99999 x 99999 pixels";
     Choose(apptest::PatternBitmap(64, 48));
+    // 99999 x 99999 pixels (40 GB) are beyond the room left under the limit on any machine.
+    const testmemory::AddressSpaceLimit limit(256 * testmemory::MB);
+    ASSERT_TRUE(limit.Set());
     W().ScrollBar1->SetPosition(50);
     W().EdW->Type(k.width);
     W().EdH->Type(k.height);

@@ -92,4 +92,30 @@ inline Outcome RunLimited(int64_t headroom, const std::function<int()>& work)
     return outcome;
 }
 
+// While it lives, this process may map at most `headroom` bytes beyond what it maps now: the
+// memory check then sees the same room on every machine. Only the soft limit changes; the old one
+// comes back at the end.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(int64_t headroom)
+    {
+        if (getrlimit(RLIMIT_AS, &FBefore) != 0) return;
+        rlimit limit = FBefore;
+        const auto wanted = static_cast<rlim_t>(StatusBytes("VmSize") + headroom);
+        if (limit.rlim_cur == RLIM_INFINITY || wanted < limit.rlim_cur) limit.rlim_cur = wanted;
+        FSet = setrlimit(RLIMIT_AS, &limit) == 0;
+    }
+    ~AddressSpaceLimit()
+    {
+        if (FSet) setrlimit(RLIMIT_AS, &FBefore);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool Set() const { return FSet; }
+
+private:
+    rlimit FBefore{};
+    bool FSet = false;
+};
+
 }  // namespace testmemory
