@@ -472,6 +472,63 @@ TEST_F(FolderBatchTest, GalleryFilesAlreadyThereAreReplacedOnlyAfterYes)
     EXPECT_EQ(Seam->Messages[0].Text.rfind("We will now automatically create a webpage", 0), 0u);
 }
 
+// The question names at most five of the files, then "...": five files are all named, of six
+// any five are named and the sixth is not.
+TEST_F(FolderBatchTest, GalleryQuestionNamesFiveFilesAtMost)
+{
+    for (const char* third : {"", "sea.jpg"}) {
+        SCOPED_TRACE(*third ? "six files there" : "five files there");
+        for (const String& folder : {Source, Output, Web}) {
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+        }
+        std::vector<String> there = {"index.html"};
+        for (const String source : {"beach.jpg", "hill.jpg", third}) {
+            if (source.empty()) continue;
+            PutJpeg(source, apptest::SmoothBitmap(30, 20));
+            for (const String& name : {"T_" + source, "IT_" + source}) there.push_back(name);
+        }
+        if (*third) std::erase(there, String("index.html"));
+        for (const String& name : there) apptest::WriteBytes(Web + name, "the user's own " + name);
+        app::MakeWebPage = true;
+        Seam->Messages.clear();
+        Seam->Answers = {ui::mrNo, ui::mrYes};
+        RunBatch(app::TOutputType::Jpeg);
+
+        ASSERT_FALSE(Seam->Messages.empty());
+        const String question = Seam->Messages[0].Text;
+        const String start = "The web page would replace " + std::to_string(there.size()) +
+                             " files that are already in the folder " + Web + ": ";
+        const String end = ". Click YES to replace them, click NO to keep every one of them.";
+        ASSERT_EQ(question.rfind(start, 0), 0u) << question;
+        ASSERT_GE(question.size(), start.size() + end.size()) << question;
+        ASSERT_EQ(question.substr(question.size() - end.size()), end) << question;
+        std::vector<String> named;
+        const String list = question.substr(start.size(), question.size() - start.size() - end.size());
+        for (size_t from = 0;;) {
+            const size_t comma = list.find(", ", from);
+            named.push_back(list.substr(from, comma - from));
+            if (comma == String::npos) break;
+            from = comma + 2;
+        }
+        const bool six = *third;
+        EXPECT_EQ(named.size(), six ? 6u : 5u) << list;
+        if (six) {
+            EXPECT_EQ(named.back(), "...") << list;
+            named.pop_back();
+        }
+        std::ranges::sort(named);
+        EXPECT_EQ(std::ranges::adjacent_find(named), named.end()) << list;
+        for (const String& name : named) EXPECT_NE(std::ranges::find(there, name), there.end()) << name;
+        // No keeps all of them, and the results list every one.
+        const std::vector<String> lines = ResultLines();
+        for (const String& name : there) {
+            EXPECT_EQ(ReadFile(Web + name), "the user's own " + name) << name;
+            EXPECT_EQ(std::ranges::count(lines, "  File already exists -> " + Web + name), 1) << name;
+        }
+    }
+}
+
 TEST_F(FolderBatchTest, NoToTheGalleryWritesNoPageAndKeepsTheThumbnailsFlag)
 {
     PutJpeg("beach.jpg", apptest::SmoothBitmap(60, 40));
