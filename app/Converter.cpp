@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/UFrmView.h"
+#include "framework/rtl/Memory.h"
 #include "tiff/Bmp2Tiff.h"
 
 namespace app {

@@ -11,6 +11,7 @@
 #include "forms/FrmFirstLayout.h"
 #include "framework/ui/Application.h"
 #include "framework/rtl/IniFiles.h"
+#include "framework/rtl/Memory.h"
 #include "framework/ui/Shell.h"
 
 namespace app {

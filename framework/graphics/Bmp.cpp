@@ -6,6 +6,7 @@
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PixelRows.h"
 #include "framework/rtl/ByteReader.h"
+#include "framework/rtl/Memory.h"
 
 namespace gfx {
 
@@ -25,7 +26,6 @@ constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAl
 
 // Explicit limits checked before anything is allocated.
 constexpr int32_t kMaxDimension = 1 << 17;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 31;
 // Run-length data can legitimately describe far more pixels than it has bytes (runs, line ends,
 // deltas), but not without bound: a file may claim kRleBasePixels plus this many per data byte.
 constexpr uint64_t kRlePixelsPerByte = 1024;
@@ -134,7 +134,7 @@ void ValidateHeader(const TBmpHeader& h, int64_t available)
 {
     if (h.Width < 0 || h.Width > kMaxDimension || h.Height > kMaxDimension)
         RaiseInvalid();
-    if (uint64_t(h.Width) * uint64_t(h.Height) > kMaxPixels)
+    if (rtl::PixelCount(h.Width, h.Height) > rtl::MaxBitmapPixels)
         RaiseInvalid();
     switch (h.BitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
@@ -351,7 +351,7 @@ void TBitmap::LoadFromStream(TStream& stream)
     std::shared_ptr<TBitmapData> d;
     if (h.Compression == kBiRle8 || h.Compression == kBiRle4) {
         uint64_t size = h.ImageSize && h.ImageSize <= uint64_t(dataAvailable) ? h.ImageSize : uint64_t(dataAvailable);
-        if (uint64_t(h.Width) * uint64_t(h.Height) > kRleBasePixels + size * kRlePixelsPerByte)
+        if (rtl::PixelCount(h.Width, h.Height) > kRleBasePixels + size * kRlePixelsPerByte)
             RaiseInvalid();
         bool anyPixels = h.Width > 0 && h.Height > 0;
         std::vector<uint8_t> data(anyPixels ? size_t(size) : 0);

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "framework/graphics/PixelRows.h"
+#include "framework/rtl/Memory.h"
 
 namespace gfx {
 
 namespace {
 
 constexpr int32_t kMaxDimension = 1 << 17;
-constexpr uint64_t kMaxPixels = uint64_t(1) << 31;
 
 // The bit count of a bitmap's DIB copy.
 int DibBitCount(TPixelFormat pf)
@@ -185,7 +185,7 @@ HBITMAP CreateDIBitmap(HDC dc, const TBitmapInfoHeader* header, uint32_t init, c
 bool DeviceBitmapFits(int64_t width, int64_t height)
 {
     return width >= 0 && height >= 0 && width <= kMaxDimension && height <= kMaxDimension &&
-           uint64_t(width) * uint64_t(height) <= kMaxPixels;
+           rtl::PixelCount(width, height) <= rtl::MaxBitmapPixels;
 }
 
 void SetBitmapHandle(TBitmap& bitmap, const HBITMAP& handle) { bitmap.SetData(handle); }

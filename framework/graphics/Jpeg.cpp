@@ -13,13 +13,14 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "framework/rtl/Memory.h"
+
 namespace gfx {
 
 namespace {
 
-// Pixel budget of one picture. A JPEG packs at most a few hundred pixels into a byte of Huffman
-// data, so a claim far beyond that is refused before anything is allocated from it.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+// A JPEG packs at most a few hundred pixels into a byte of Huffman data, so a claim far beyond
+// that is refused before anything is allocated from it.
 constexpr uint64_t kPixelsPerInputByte = 1024;
 constexpr uint64_t kPixelFloor = uint64_t(1) << 22;
 constexpr long kMaxLibraryMemory = 1L << 30;  // coefficient buffers of progressive pictures
@@ -175,8 +176,8 @@ void DecodeJpegAt(const uint8_t* data, size_t size, TBitmap& target, const std::
 {
     Decoder d;
     if (!ReadHeaderGuarded(d, data, size)) RaiseJpegError(d.err.pub.msg_code);
-    uint64_t pixels = uint64_t(d.cinfo.image_width) * d.cinfo.image_height;
-    if (pixels > kMaxPixels || pixels > kPixelFloor + uint64_t(size) * kPixelsPerInputByte)
+    const uint64_t pixels = rtl::PixelCount(d.cinfo.image_width, d.cinfo.image_height);
+    if (pixels > rtl::MaxDecodedPixels || pixels > kPixelFloor + uint64_t(size) * kPixelsPerInputByte)
         RaiseJpegError(JERR_IMAGE_TOO_BIG);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = unsigned(reduction(int(d.cinfo.image_width), int(d.cinfo.image_height)));

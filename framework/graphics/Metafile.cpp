@@ -10,6 +10,7 @@
 
 #include "framework/graphics/Icon.h"
 #include "framework/rtl/ByteReader.h"
+#include "framework/rtl/Memory.h"
 
 namespace gfx {
 
@@ -32,9 +33,6 @@ constexpr size_t kEmfMinHeader = 88, kEmfHeaderSize = 108;
 constexpr double kHundredthMmPerInch = 2540.0;
 constexpr double kPixelsPerInch = 96.0;
 constexpr int kMaxSize = 1 << 20;
-// Pixel budget of one picture, as for the other readers: a few hundred bytes can claim any frame,
-// and everything that turns the picture into pixels allocates from it.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 
 enum EmfRecord : uint32_t {
     EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_POLYLINETO = 6, EMR_POLYPOLYLINE = 7,
@@ -642,7 +640,7 @@ void PlayEmf(const std::vector<uint8_t>& data, TBitmap& target, const TRect& rec
     if (h.frame[2] > h.frame[0] && h.frame[3] > h.frame[1]) {
         for (int i = 0; i < 4; ++i) ref[i] = h.frame[i] * ppmm[i % 2] / 100.0;
     } else {
-        for (int i = 0; i < 4; ++i) ref[i] = h.bounds[i] + (i >= 2 ? 1 : 0);
+        for (int i = 0; i < 4; ++i) ref[i] = double(h.bounds[i]) + (i >= 2 ? 1 : 0);
     }
     if (!(ref[2] > ref[0]) || !(ref[3] > ref[1])) return;
     p.pixelsPerMm[0] = ppmm[0];
@@ -852,7 +850,7 @@ void TMetafile::LoadFromStream(TStream& stream)
     } else {
         RaiseInvalidMetafile();
     }
-    if (uint64_t(width) * uint64_t(height) > kMaxPixels)
+    if (rtl::PixelCount(width, height) > rtl::MaxDecodedPixels)
         throw rtl::EInvalidGraphic(rtl::Format("Metafile is not valid (image too large: %d x %d pixels)", {width, height}));
     FData = std::move(data);
     FEnhanced = enhanced;

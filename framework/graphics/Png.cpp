@@ -9,11 +9,12 @@
 
 #include <png.h>
 
+#include "framework/rtl/Memory.h"
+
 namespace gfx {
 
 namespace {
 
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // Deflate packs at most about 1032 bytes into one; a header claiming more raw data than the
 // file can carry is refused before the bitmap is allocated.
 constexpr uint64_t kMaxInflateRatio = 1100;
@@ -174,8 +175,8 @@ void DecodePng(const uint8_t* data, size_t size, TBitmap& target, bool keepAlpha
     if (r.png) r.info = png_create_info_struct(r.png);
     if (!r.png || !r.info) throw rtl::EOutOfMemory();
     if (!ReadHeaderGuarded(r)) RaiseInvalidPng(r.message);
-    uint64_t pixels = uint64_t(r.width) * r.height;
-    if (pixels > kMaxPixels || r.rawBytes > kRawFloor + uint64_t(size) * kMaxInflateRatio)
+    const uint64_t pixels = rtl::PixelCount(r.width, r.height);
+    if (pixels > rtl::MaxDecodedPixels || r.rawBytes > kRawFloor + uint64_t(size) * kMaxInflateRatio)
         RaiseInvalidPng("image too large for its data");
     if (!SetTransformsGuarded(r)) RaiseInvalidPng(r.message);
 

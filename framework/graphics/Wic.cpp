@@ -11,11 +11,12 @@
 
 #include <tiffio.h>
 
+#include "framework/rtl/Memory.h"
+
 namespace gfx {
 
 namespace {
 
-constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
 // LZW and deflate runs pack a few thousand pixels into a byte at most.
 constexpr uint64_t kPixelsPerInputByte = 4096;
 constexpr uint64_t kPixelFloor = uint64_t(1) << 22;
@@ -193,8 +194,8 @@ void DecodeTiff(const uint8_t* data, size_t size, TBitmap& target)
     if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height) ||
         width == 0 || height == 0)
         RaiseInvalidTiff("no image size");
-    uint64_t pixels = uint64_t(width) * height;
-    if (pixels > kMaxPixels || pixels > kPixelFloor + uint64_t(size) * kPixelsPerInputByte ||
+    const uint64_t pixels = rtl::PixelCount(width, height);
+    if (pixels > rtl::MaxDecodedPixels || pixels > kPixelFloor + uint64_t(size) * kPixelsPerInputByte ||
         width > uint32_t(INT32_MAX / 4))
         RaiseInvalidTiff("image too large for its data");
     char why[1024] = "";

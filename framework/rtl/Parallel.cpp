@@ -1,6 +1,6 @@
 #include "framework/rtl/Parallel.h"
 
-#include "framework/rtl/SysUtils.h"
+#include "framework/rtl/Memory.h"
 
 #include <algorithm>
 #include <atomic>

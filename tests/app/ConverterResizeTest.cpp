@@ -4,6 +4,8 @@
 #include "tests/common/CaseName.h"
 #include "tests/common/PeakMemory.h"
 
+#include "framework/rtl/Memory.h"
+
 namespace {
 
 using convtest::ConverterTest;

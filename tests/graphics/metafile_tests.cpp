@@ -278,6 +278,31 @@ TEST(Metafile, EmfDrawingRecordsArePlayed)
     EXPECT_EQ(half.GetPixel(35, 45), kBlue);
 }
 
+// Bounds at the top of the integer range: the frame they stand for is counted past INT32_MAX
+// without wrapping, so the records still land where the bounds put them.
+TEST(Metafile, BoundsAtTheTopOfTheIntegerRangeArePlayed)
+{
+    constexpr int32_t top = INT32_MAX;
+    Bytes brush, select, rect;
+    Le32s(brush, {1, 0, int32_t(kRed), 0});
+    Le32s(select, {1});
+    Le32s(rect, {top - 99, top - 99, top - 50, top - 80});
+    TMetafile meta = Load(BuildEmf({top - 99, top - 99, top, top}, {0, 0, 0, 0},
+                                   {EmfRecord(39, brush), EmfRecord(37, select), EmfRecord(43, rect)}));
+    ASSERT_EQ(meta.Width(), 100);
+    TBitmap b = Play(meta, 100, 100);
+    EXPECT_EQ(b.GetPixel(25, 10), kRed);
+    EXPECT_EQ(b.GetPixel(75, 50), clWhite);
+
+    // The 88-byte header alone, its bounds ending at INT32_MAX: nothing to draw, nothing overflows.
+    Bytes header = BuildEmf({top - 9, 0, top, top}, {0, 0, 0, 0}, {});
+    header.resize(88);
+    header[4] = 88;
+    TMetafile bare = Load(header);
+    EXPECT_EQ(bare.Width(), 10);
+    EXPECT_EQ(Play(bare, 10, 10).GetPixel(5, 5), clWhite);
+}
+
 TEST(Metafile, WmfDrawingRecordsArePlayed)
 {
     // Objects take the lowest free slot: the brush is 0, the pen 1.

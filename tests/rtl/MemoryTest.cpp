@@ -1,4 +1,4 @@
-#include "framework/rtl/SysUtils.h"
+#include "framework/rtl/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,48 @@ INSTANTIATE_TEST_SUITE_P(
         CgroupCase{"NoCgroupFiles", V2Mount + V1Mount, "4:memory:/box\n0::/box\n", {}, Unlimited},
         CgroupCase{"Unreadable", "", "", {}, Unlimited}),
     [](const ::testing::TestParamInfo<CgroupCase>& info) { return std::string(info.param.name); });
+
+// Byte counts of pictures, from the sizes a file or a setting may claim.
+struct PixelBytesCase {
+    const char* name;
+    int64_t width, height;
+    uint64_t bytesPerPixel;
+    uint64_t expected;
+};
+
+class PixelBytesTest : public ::testing::TestWithParam<PixelBytesCase> {};
+
+TEST_P(PixelBytesTest, SaturatesInsteadOfWrapping)
+{
+    const PixelBytesCase& c = GetParam();
+    EXPECT_EQ(rtl::PixelBytes(c.width, c.height, c.bytesPerPixel), c.expected);
+}
+
+constexpr int64_t Two31 = int64_t(1) << 31;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PixelBytesTest,
+    ::testing::Values(
+        PixelBytesCase{"Photo", 6000, 4000, 4, 96000000},
+        PixelBytesCase{"Rgb", 13, 7, 3, 273},
+        // A bitmap header of 2^31 x 2^31: 2^64 bytes cannot be counted and none are free.
+        PixelBytesCase{"HeaderOf2To31Squared", Two31, Two31, 4, Unlimited},
+        PixelBytesCase{"PixelsFitBytesDoNot", Two31, Two31 / 2, 8, Unlimited},
+        PixelBytesCase{"JustBelowTheTop", int64_t(1) << 31, int64_t(1) << 30, 4, uint64_t(1) << 63},
+        PixelBytesCase{"SidesBeyond32Bits", INT64_MAX, INT64_MAX, 1, Unlimited},
+        PixelBytesCase{"NegativeWidth", -5, 10, 4, 0},
+        PixelBytesCase{"NegativeHeight", 10, INT64_MIN, 4, 0},
+        PixelBytesCase{"Empty", 0, 99, 4, 0},
+        PixelBytesCase{"NoBytesPerPixel", 10, 10, 0, 0}),
+    [](const ::testing::TestParamInfo<PixelBytesCase>& info) { return std::string(info.param.name); });
+
+TEST(SaturatingSum, StopsAtTheTop)
+{
+    EXPECT_EQ(rtl::SaturatingSum(3, 4), 7u);
+    EXPECT_EQ(rtl::SaturatingSum(UINT64_MAX - 1, 1), UINT64_MAX);
+    EXPECT_EQ(rtl::SaturatingSum(UINT64_MAX - 1, 2), UINT64_MAX);
+    EXPECT_EQ(rtl::SaturatingSum(rtl::PixelBytes(Two31, Two31, 4), 1), UINT64_MAX);
+}
 
 // Runs work in a forked child and hands back the number it returns (0 when the child fails).
 uint64_t InChild(const std::function<uint64_t()>& work)
