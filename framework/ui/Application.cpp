@@ -14,6 +14,7 @@
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/QtBridge.h"
+#include "framework/ui/RealSide.h"
 
 namespace ui {
 
@@ -206,6 +207,7 @@ void TApplication::Initialize()
     static char* argv[] = {name, nullptr};
     auto* app = new QApplication(argc, argv);  // lives until the process ends
     app->setQuitOnLastWindowClosed(false);
+    KeepBoxTextsPlain();
 }
 
 // Qt would append a display name to every window's title; each window shows its own caption only.

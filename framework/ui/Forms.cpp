@@ -262,7 +262,7 @@ void TForm::SyncWidget()
     if (!w) return;
     w->Syncing = true;
     TWinControl::SyncWidget();
-    w->setWindowTitle(Q(Caption()));
+    w->setWindowTitle(TitleText(Caption()));
     ApplyWindowFlags(*w, *this);
     bool fixed = FBorderStyle != TFormBorderStyle::bsSizeable && FBorderStyle != TFormBorderStyle::bsSizeToolWin;
     if (fixed) w->setFixedSize(FClientWidth, FClientHeight);

@@ -8,6 +8,8 @@
 
 namespace ui {
 
+QString TitleText(const String& s) { return Q(s).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")); }
+
 QWidget* ActiveWindowWidget()
 {
     if (!GuiRunning()) return nullptr;

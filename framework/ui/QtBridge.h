@@ -15,6 +15,8 @@
 namespace ui {
 
 inline QString Q(const String& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// A window title showing the text exactly (Qt would take "[*]" for its modified mark).
+QString TitleText(const String& s);
 inline String S(const QString& s) { return s.toUtf8().toStdString(); }
 inline QRect Q(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 inline TRect T(const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }

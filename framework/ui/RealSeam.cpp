@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include "framework/ui/Application.h"
@@ -20,14 +22,14 @@
 namespace ui {
 namespace {
 
-QString CaptionFor(TMsgDlgType kind)
+String CaptionFor(TMsgDlgType kind)
 {
     switch (kind) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
     // Plain messages and the default exception handler's errors carry the application's title.
-    default: return Q(Application().Title());
+    default: return Application().Title();
     }
 }
 
@@ -56,6 +58,53 @@ QString QtFilter(const TOpenDialog::FilterEntry& e)
     return Q(e.Description) + " (" + pats.join(' ') + ")";
 }
 
+// Names, link texts, ini values and the codecs' messages quoting them reach the boxes inside their
+// texts: every message box, ours and Qt's own (the file dialogs' warnings and questions), shows
+// its texts as plain text, never taken for markup. A box is made so when it is polished, before
+// it first lays out its texts.
+class PlainBoxTexts : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                box->setTextFormat(Qt::PlainText);
+                for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+            }
+        return false;
+    }
+};
+
+struct BoxButton {
+    unsigned bit;
+    QMessageBox::StandardButton std;
+    int answer;
+};
+constexpr BoxButton BoxButtons[] = {{mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
+                                    {mbOK, QMessageBox::Ok, mrOk}, {mbCancel, QMessageBox::Cancel, mrCancel}};
+
+// A modal message box over the window on top; whileShown, when set, acts on it once it is up.
+int ShowBox(TMsgDlgType kind, const String& text, unsigned buttons, const std::function<void(QMessageBox&)>& whileShown)
+{
+    QMessageBox box(IconFor(kind), TitleText(CaptionFor(kind)), Q(text), QMessageBox::NoButton, ActiveWindowWidget());
+    QMessageBox::StandardButtons set;
+    for (const BoxButton& b : BoxButtons)
+        if (buttons & b.bit) set |= b.std;
+    if (!set) set = QMessageBox::Ok;
+    box.setStandardButtons(set);
+    if (whileShown) QTimer::singleShot(0, &box, [&box, &whileShown] { whileShown(box); });
+    bool busy = QGuiApplication::overrideCursor() != nullptr;
+    if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    int r = box.exec();
+    if (busy) QGuiApplication::restoreOverrideCursor();
+    for (const BoxButton& b : BoxButtons)
+        if (r == b.std) return b.answer;
+    return (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
+}
+
 class QtSeam : public Seam {
 public:
     int MessageBox(TMsgDlgType kind, const String& text, unsigned buttons) override
@@ -64,22 +113,7 @@ public:
             std::fprintf(stderr, "%s\n", text.c_str());
             return (buttons & mbYes) ? mrYes : mrOk;
         }
-        QMessageBox box(IconFor(kind), CaptionFor(kind), Q(text), QMessageBox::NoButton, ActiveWindowWidget());
-        struct B { unsigned bit; QMessageBox::StandardButton std; int answer; };
-        const B all[] = {{mbYes, QMessageBox::Yes, mrYes}, {mbNo, QMessageBox::No, mrNo},
-                         {mbOK, QMessageBox::Ok, mrOk}, {mbCancel, QMessageBox::Cancel, mrCancel}};
-        QMessageBox::StandardButtons set;
-        for (const B& b : all)
-            if (buttons & b.bit) set |= b.std;
-        if (!set) set = QMessageBox::Ok;
-        box.setStandardButtons(set);
-        bool busy = QGuiApplication::overrideCursor() != nullptr;
-        if (busy) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-        int r = box.exec();
-        if (busy) QGuiApplication::restoreOverrideCursor();
-        for (const B& b : all)
-            if (r == b.std) return b.answer;
-        return (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : mrOk;
+        return ShowBox(kind, text, buttons, nullptr);
     }
 
     int ShowModal(TForm& form) override { return form.RunModalLoop(); }
@@ -87,7 +121,7 @@ public:
     bool FileDialog(const TOpenDialog& d, String& name, int& filterIndex) override
     {
         if (!GuiRunning()) return false;
-        QFileDialog dlg(ActiveWindowWidget(), Q(d.Title()));
+        QFileDialog dlg(ActiveWindowWidget(), TitleText(d.Title()));
         dlg.setAcceptMode(d.IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dlg.setFileMode((d.Options() & ofFileMustExist) && !d.IsSaveDialog() ? QFileDialog::ExistingFile
                                                                             : QFileDialog::AnyFile);
@@ -163,6 +197,31 @@ public:
 };
 
 }  // namespace
+
+void KeepBoxTextsPlain()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(new PlainBoxTexts(app));
+}
+
+int ShowRealBox(TMsgDlgType kind, const String& text, unsigned buttons, int answer, String& shown)
+{
+    if (!GuiRunning()) return answer;
+    return ShowBox(kind, text, buttons, [&](QMessageBox& box) {
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            const QString t = label->text();
+            const bool rich = label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+            shown = S(rich ? QTextDocumentFragment::fromHtml(t).toPlainText() : t);
+        }
+        for (const BoxButton& b : BoxButtons)
+            if (b.answer == answer)
+                if (QAbstractButton* button = box.button(b.std)) {
+                    button->click();
+                    return;
+                }
+        box.reject();
+    });
+}
 
 Seam& RealSeam()
 {

@@ -9,5 +9,9 @@ int RealShellExecute(const String& verb, const String& file, const String& param
                      int showCmd);
 PrinterDevice& RealPrinter();
 String RealAppDataFolder();
+// Installed once with the GUI: every message box shows its texts as plain text.
+void KeepBoxTextsPlain();
+// A real message box, answered as soon as it is up; shown: its text as the box shows it.
+int ShowRealBox(TMsgDlgType kind, const String& text, unsigned buttons, int answer, String& shown);
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "framework/ui/Application.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Forms.h"
+#include "framework/ui/RealSide.h"
 
 namespace ui {
 
@@ -45,7 +46,7 @@ std::vector<String> ScriptedSeam::Texts() const
 
 int ScriptedSeam::MessageBox(TMsgDlgType kind, const String& text, unsigned buttons)
 {
-    if (OnMessage) OnMessage(MessageRecord{kind, text, buttons, mrNone});
+    if (OnMessage) OnMessage(MessageRecord{kind, text, buttons, mrNone, {}});
     int answer = mrOk;
     if (!Answers.empty()) {
         answer = Answers.front();
@@ -53,7 +54,9 @@ int ScriptedSeam::MessageBox(TMsgDlgType kind, const String& text, unsigned butt
     } else if (buttons & mbYes) {
         answer = mrYes;
     }
-    Messages.push_back({kind, text, buttons, answer});
+    String shown;
+    if (RealBoxes) answer = ShowRealBox(kind, text, buttons, answer, shown);
+    Messages.push_back({kind, text, buttons, answer, shown});
     return answer;
 }
 

@@ -33,6 +33,7 @@ struct MessageRecord {
     String Text;
     unsigned Buttons = mbOK;
     int Answer = mrOk;
+    String Shown;  // with ScriptedSeam::RealBoxes: the text as the real box showed it
 };
 
 // A page of the printer: what a document draws, as the seam hands it on.
@@ -141,6 +142,9 @@ public:
     std::function<void(const MessageRecord&)> OnMessage;
     std::vector<MessageRecord> Messages;
     std::vector<String> Texts() const;
+    // RealBoxes: each box is also shown on the real side (a real message box, answered at once
+    // with the scripted answer), and its record notes what that box showed.
+    bool RealBoxes = false;
     int MessageBox(TMsgDlgType kind, const String& text, unsigned buttons) override;
 
     // Modal showing: OnShowModal acts on the window (clicks, sets its bar, closes it); without
