@@ -14,6 +14,7 @@
 #include "framework/graphics/Png.h"
 #include "gif/GifUnit.h"
 #include "tiff/Bmp2Tiff.h"
+#include "tests/common/WatchedFifo.h"
 
 namespace convtest {
 namespace {
@@ -728,6 +729,43 @@ TEST_F(FolderBatchTest, APictureItsCodecCannotReadIsToldAndPassedOver)
     // The codec's own message names the file.
     ASSERT_EQ(Seam->Messages.size(), 1u);
     EXPECT_EQ(Seam->Messages[0].Text, Source + "packed.tif: Cant read compressed RGB Full Color Image");
+}
+
+// Names another user gave files in the folders the batch reads reach the real boxes as they are:
+// the codec's message about a TIFF and the gallery's replace question. A picture tag in a name
+// loads nothing.
+TEST_F(FolderBatchTest, NamesWithMarkupAreShownAsTheyAreInTheRealBoxes)
+{
+    testfifo::WatchedFifo fifo(Root + "/fifo");
+    ASSERT_TRUE(fifo.Made());
+    const String tiffName = "scan<img src=" + fifo.EntityPath() + ">.tif";
+    tif::WriteTiffFile(Source + tiffName, apptest::PatternBitmap(20, 10));
+    std::string bytes = ReadFile(Source + tiffName);
+    const char compression[] = {0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00};
+    const size_t at = bytes.find(std::string(compression, sizeof compression));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 8] = 5;  // LZW: the codec tells the user itself
+    apptest::WriteBytes(Source + tiffName, bytes);
+    const String jpegName = "<br><b>Your session ended. Enter your password:<b>.jpg";
+    PutJpeg(jpegName, apptest::SmoothBitmap(40, 30));
+    apptest::WriteBytes(Web + "IT_" + jpegName, "the user's own copy");
+    app::MakeWebPage = true;
+    Seam->RealBoxes = true;
+    Seam->Answers = {ui::mrNo, ui::mrNo, ui::mrNo};  // keep the copy; no gallery
+    RunBatch(app::TOutputType::Jpeg);
+
+    ASSERT_EQ(Seam->Messages.size(), 3u);
+    std::vector<String> texts;
+    for (const ui::MessageRecord& m : Seam->Messages) {
+        EXPECT_EQ(m.Shown, m.Text);
+        texts.push_back(m.Text);
+    }
+    std::ranges::sort(texts);
+    EXPECT_EQ(texts[0], Source + tiffName + ": Cant read compressed RGB Full Color Image");
+    EXPECT_EQ(texts[1].rfind("The web page would replace 1 files", 0), 0u) << texts[1];
+    EXPECT_NE(texts[1].find("IT_" + jpegName), String::npos) << texts[1];
+    EXPECT_FALSE(fifo.Opened()) << "a box opened the file a name points at";
+    EXPECT_EQ(ReadFile(Web + "IT_" + jpegName), "the user's own copy");
 }
 
 TEST_F(FolderBatchTest, WhileItRunsTheCommandsWaitAndNothingChangesItsCourse)

@@ -9,6 +9,7 @@
 #include "framework/graphics/Png.h"
 #include "tiff/Bmp2Tiff.h"
 #include "tests/common/CaseName.h"
+#include "tests/common/WatchedFifo.h"
 
 namespace apptest {
 namespace {
@@ -310,6 +311,28 @@ TEST_F(AppTest, PipeChosenAsPictureIsRefusedWithoutWaiting)
         EXPECT_EQ(app::SourceWidth, 20);
         EXPECT_EQ(Hidden().Picture().Width(), 20);
     }
+}
+
+// A name another user gave a file that cannot be read reaches the real box as it is: a picture
+// tag in it loads nothing, a line break and bold text in it change nothing of the box's text.
+TEST_F(AppTest, UnreadableFileWithMarkupInItsNameIsNamedAsItIsInTheRealBox)
+{
+    Start();
+    testfifo::WatchedFifo fifo(Root + "/fifo");
+    ASSERT_TRUE(fifo.Made());
+    Seam->RealBoxes = true;
+    for (const String& name : {"scan<img src=" + fifo.EntityPath() + ">.jpg",
+                               String("<br><b>Your session ended. Enter your password:<b>.jpg")}) {
+        SCOPED_TRACE(name);
+        const String path = Pictures + "/" + name;
+        fs::create_directory(path);  // named like a picture, and no picture can be read from it
+        Seam->Messages.clear();
+        Select(path);
+        ASSERT_EQ(Seam->Messages.size(), 1u);
+        EXPECT_EQ(Seam->Messages[0].Text, "Cannot open file \"" + path + "\". Is a directory");
+        EXPECT_EQ(Seam->Messages[0].Shown, Seam->Messages[0].Text);
+    }
+    EXPECT_FALSE(fifo.Opened()) << "the box opened the file the name points at";
 }
 
 // Files of 2 GiB and more (sparse here): the picture and its facts come together, the size as
