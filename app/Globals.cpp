@@ -12,14 +12,11 @@ int JpegQuality = 85;
 
 namespace {
 
-const char* const SFolderNotPrivate = "The folder is not the user's own, or others may write to it.";
+const char* const SFolderNotPrivate = "The folder is missing, is not the user's own, or others may write to it.";
 
 }  // namespace
 
-bool DataFolderUsable()
-{
-    return !DataFolder.empty() && (!rtl::DirectoryExists(DataFolder) || rtl::IsPrivateFolder(DataFolder));
-}
+bool DataFolderUsable() { return rtl::IsPrivateFolder(DataFolder); }
 
 String DataFile(const String& name) { return DataFolder.empty() ? name : DataFolder + "/" + name; }
 

@@ -12,9 +12,9 @@ extern String SettingsIniPath;  // DataFolder + "/vomix25.ini"
 extern String WindowsDir;       // where the paint program is looked for
 extern int JpegQuality;         // 1..100, set by the JPEG quality dialog
 
-// Whether the program may keep its files in the data folder: the folder is named, and it is the
-// user's own and writable by no one else, or missing (then its files fail as in any missing
-// folder). Checked anew on every call.
+// Whether the program may keep its files in the data folder: the folder is named, was examined
+// and found to be the user's own and writable by no one else. Missing, or one that cannot be
+// examined, it is not used: reads give their defaults, writes fail. Checked anew on every call.
 bool DataFolderUsable();
 // A file of the program's in the data folder; the bare name when there is no data folder.
 String DataFile(const String& name);

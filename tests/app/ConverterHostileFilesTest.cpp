@@ -256,12 +256,22 @@ TEST_F(HostileTest, CalculatorReplacesLinksWithFilesOfItsOwn)
 // ---- the data folder ---------------------------------------------------------------------------
 
 // A data folder that another user made or may write to, with his settings and his links in it.
-enum class Hostile { OthersFolder, WritableForAll, WritableForGroup, LinkToOthersFolder, SharedFolderWithoutAHome };
+enum class Hostile {
+    OthersFolder,
+    WritableForAll,
+    WritableForGroup,
+    LinkToOthersFolder,
+    LinkToUsersOwnFolder,
+    FolderNotExamined,
+    SharedFolderWithoutAHome
+};
 
 struct DataFolderCase {
     const char* Name;
     Hostile Kind;
 };
+
+void PrintTo(const DataFolderCase& c, std::ostream* os) { *os << c.Name; }
 
 class UntrustedDataFolder : public apptest::AppTest, public ::testing::WithParamInterface<DataFolderCase> {
 protected:
@@ -322,6 +332,17 @@ TEST_P(UntrustedDataFolder, WarnsAndNeitherReadsNorWritesIt)
         });
         folder = Shared + "/mine";
         break;
+    case Hostile::LinkToUsersOwnFolder:
+        // A folder of the victim's, which the planter chose for the victim's scratch files.
+        testuser::RunAsUser(Planter, Planter, [&] { Link(Victims, folder); });
+        folder = Victims;
+        break;
+    case Hostile::FolderNotExamined:
+        // The victim's configuration folder, which he cannot search: whatever lies in it is unknown.
+        setenv("XDG_CONFIG_HOME", Victims.c_str(), 1);
+        folder = Victims;
+        chmod(Victims.c_str(), 0600);
+        break;
     case Hostile::SharedFolderWithoutAHome:
         // As /tmp: the temporary folder, shared by every user.
         unsetenv("HOME");
@@ -339,6 +360,7 @@ TEST_P(UntrustedDataFolder, WarnsAndNeitherReadsNorWritesIt)
         Start();
         ASSERT_EQ(Texts(), std::vector<String>{app::MsgNoDataFolder});
         EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtWarning);
+        EXPECT_FALSE(app::DataFolderUsable());
         // His settings and history are not read.
         EXPECT_EQ(app::Frmadjust->ClientWidth(), 717);
         EXPECT_EQ(app::Frmadjust->ClientHeight(), 477);
@@ -358,6 +380,7 @@ TEST_P(UntrustedDataFolder, WarnsAndNeitherReadsNorWritesIt)
             EXPECT_EQ(app::DataFolder, "");
         }
     });
+    chmod(Victims.c_str(), 0755);
     EXPECT_EQ(Entries(folder), before);
     EXPECT_EQ(ReadFile(folder + "/qorin7.ini"), history);
     EXPECT_TRUE(Untouched(Thesis));
@@ -369,6 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DataFolderCase{"OwnFolderEveryoneMayWrite", Hostile::WritableForAll},
                       DataFolderCase{"OwnFolderItsGroupMayWrite", Hostile::WritableForGroup},
                       DataFolderCase{"LinkToAnotherUsersFolder", Hostile::LinkToOthersFolder},
+                      DataFolderCase{"AnotherUsersLinkToTheUsersOwnFolder", Hostile::LinkToUsersOwnFolder},
+                      DataFolderCase{"FolderThatCannotBeExamined", Hostile::FolderNotExamined},
                       DataFolderCase{"TemporaryFolderWithoutAHome", Hostile::SharedFolderWithoutAHome}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -134,7 +134,8 @@ TEST_F(PaintTest, DataFolderOthersMayWriteToGetsNoFileAndNothingStarts)
     ASSERT_EQ(Seam.Messages.size(), 1u);
     EXPECT_EQ(Seam.Messages[0].Kind, ui::TMsgDlgType::mtError);
     EXPECT_EQ(Seam.Messages[0].Text, "Cannot create file \"" + app::DataFolder +
-                                         "/tempbitm.bmp\". The folder is not the user's own, or others may write to it.");
+                                         "/tempbitm.bmp\". The folder is missing, is not the user's own, or "
+                                         "others may write to it.");
     EXPECT_TRUE(Seam.ShellCalls.empty());
     EXPECT_EQ(viewtest::ReadFile(Folder + "/own.txt"), "the user's own");
 }

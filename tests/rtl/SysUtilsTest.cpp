@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/common/AsUser.h"
 #include "tests/rtl/TempFolder.h"
 
 using namespace rtl;
@@ -242,4 +244,50 @@ TEST(Dates, InitLocaleSurvivesAnUnknownLocaleAndKeepsNumbersPlain)
     if (lang) setenv("LC_ALL", savedLang.c_str(), 1); else unsetenv("LC_ALL");
     std::locale::global(std::locale::classic());
     setlocale(LC_ALL, saved.c_str());
+}
+
+// Whose folder a path names, found without following another user's link; a path that cannot be
+// examined is nobody's. Examined by an unprivileged user in a shared, sticky folder.
+TEST(FileSystem, PrivateFolderIsOneFoundToBeTheUsersOwn)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    const uid_t user = testuser::Nobody, other = testuser::Other;
+    TempFolderFixture tmp;
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 01777), 0);
+    const auto folder = [&](const std::string& name, uid_t owner, mode_t mode) {
+        ASSERT_EQ(mkdir(tmp.File(name).c_str(), 0700), 0);
+        ASSERT_EQ(chown(tmp.File(name).c_str(), owner, owner), 0);
+        ASSERT_EQ(chmod(tmp.File(name).c_str(), mode), 0);
+    };
+    const auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        ASSERT_EQ(symlink(tmp.File(target).c_str(), tmp.File(name).c_str()), 0);
+        ASSERT_EQ(lchown(tmp.File(name).c_str(), owner, owner), 0);
+    };
+    folder("own", user, 0700);
+    folder("own-readable", user, 0755);
+    folder("group-writable", user, 0770);
+    folder("others", other, 0700);
+    folder("unsearchable", user, 0700);
+    folder("unsearchable/inside", user, 0700);
+    ASSERT_EQ(chmod(tmp.File("unsearchable").c_str(), 0600), 0);
+    link("own", "own-link", user);
+    link("own", "roots-link", 0);
+    link("own-readable", "others-link", other);
+    link("missing", "own-dangling-link", user);
+    TempFolderFixture::Put(tmp.File("file"), "x");
+    ASSERT_EQ(chown(tmp.File("file").c_str(), user, user), 0);
+
+    const struct {
+        const char* name;
+        bool isPrivate;
+    } cases[] = {
+        {"own", true},           {"own-readable", true},      {"group-writable", false},
+        {"others", false},       {"own-link", true},          {"roots-link", true},
+        {"others-link", false},  {"own-dangling-link", false}, {"missing", false},
+        {"unsearchable/inside", false}, {"file", false},      {"", false},
+    };
+    testuser::RunAsUser(user, user, [&] {
+        for (const auto& c : cases)
+            EXPECT_EQ(IsPrivateFolder(*c.name ? tmp.File(c.name) : ""), c.isPrivate) << c.name;
+    });
 }
