@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <fstream>
 #include <new>
 #include <utility>
+
+#include "framework/rtl/NamedFiles.h"
 
 namespace rtl {
 
@@ -159,20 +160,17 @@ String WriteErrorText(const String& fileName, int error)
 
 TFileStream::TFileStream(const String& fileName, uint32_t mode) : FFileName(fileName)
 {
-    const bool create = (mode & fmCreate) == fmCreate;
+    // Sharing modes have no counterpart here: every open shares.
+    if ((mode & fmCreate) != fmCreate) {
+        int flags = O_RDONLY;
+        if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
+        if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
+        FHandle = OpenNamedFile(fileName, flags).Release();
+        return;
+    }
     // Non-blocking, so that opening a pipe never waits for its other end; a regular file is
     // unaffected, anything else is refused below.
-    int flags = O_CLOEXEC | O_NONBLOCK;
-    if (create) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-    } else {
-        switch (mode & 3) {
-        case fmOpenWrite: flags |= O_WRONLY; break;
-        case fmOpenReadWrite: flags |= O_RDWR; break;
-        default: flags |= O_RDONLY; break;
-        }
-    }
-    // Sharing modes have no counterpart here: every open shares.
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_RDWR | O_CREAT | O_TRUNC;
     String reason;
     do {
         FHandle = open(fileName.c_str(), flags, 0666);
@@ -191,10 +189,7 @@ TFileStream::TFileStream(const String& fileName, uint32_t mode) : FFileName(file
             fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
         }
     }
-    if (FHandle < 0) {
-        if (create) throw EFCreateError(CreateErrorText(fileName, reason));
-        throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, reason}));
-    }
+    if (FHandle < 0) throw EFCreateError(CreateErrorText(fileName, reason));
 }
 
 TFileStream::TFileStream(int handle, const String& fileName)
@@ -278,16 +273,6 @@ String TFileStream::WriteErrorText() const
 
 namespace {
 
-// Links followed at most this often, as the system's own limit.
-constexpr int MaxLinkHops = 40;
-
-constexpr const char* SLinkNotFollowed =
-    "It is a symbolic link that another user made in a shared folder, so it is not followed.";
-constexpr const char* SFolderLinkNotFollowed =
-    "\"%s\" is a symbolic link that another user made in a shared folder, so it is not followed.";
-constexpr const char* SDanglingLink =
-    "It is a symbolic link to \"%s\", which does not exist; no file is made through a link.";
-
 [[noreturn]] void RaiseCreateError(const String& fileName, int error)
 {
     throw EFCreateError(CreateErrorText(fileName, std::strerror(error)));
@@ -296,131 +281,6 @@ constexpr const char* SDanglingLink =
 [[noreturn]] void RaiseWriteError(const String& fileName, int error)
 {
     throw EWriteError(WriteErrorText(fileName, error));
-}
-
-// A file handle closed when it goes.
-class Handle {
-public:
-    explicit Handle(int fd = -1) : FFd(fd) {}
-    Handle(Handle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
-    Handle& operator=(Handle&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            FFd = std::exchange(other.FFd, -1);
-        }
-        return *this;
-    }
-    ~Handle() { Reset(); }
-    int Get() const { return FFd; }
-    int Release() { return std::exchange(FFd, -1); }
-
-private:
-    void Reset()
-    {
-        if (FFd >= 0) close(FFd);
-        FFd = -1;
-    }
-    int FFd;
-};
-
-// A folder on the way to fileName, opened without following a link.
-Handle OpenFolder(int at, const char* name, const String& fileName)
-{
-    Handle folder(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.Get() < 0) RaiseCreateError(fileName, errno);
-    return folder;
-}
-
-// The kernel's rule for links in shared folders (fs.protected_symlinks), applied whatever the
-// system's setting: a link in a sticky, world-writable folder is followed only by its owner, or
-// when the folder's owner made it.
-bool MayFollow(const struct stat& folder, const struct stat& link)
-{
-    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
-    return link.st_uid == geteuid() || (folder.st_mode & Shared) != Shared || folder.st_uid == link.st_uid;
-}
-
-std::deque<String> NameParts(const String& path)
-{
-    std::deque<String> parts;
-    for (size_t at = 0; at <= path.size();) {
-        const size_t next = std::min(path.find(PathDelim, at), path.size());
-        if (next > at) parts.push_back(path.substr(at, next - at));
-        at = next + 1;
-    }
-    return parts;
-}
-
-// Where a file the user named lies: its folder, held open, and its name there. Every folder on
-// the way is opened without following links, so a link is followed only here, by the rule above.
-struct WriteTarget {
-    Handle Folder;
-    String Name;
-    bool Exists = false;
-    struct stat Facts {};
-};
-
-WriteTarget FindWriteTarget(const String& fileName)
-{
-    WriteTarget target;
-    std::deque<String> rest = NameParts(fileName);
-    const bool absolute = fileName[0] == PathDelim;
-    target.Folder = OpenFolder(AT_FDCWD, absolute ? "/" : ".", fileName);
-    String walked = absolute ? "/" : "";  // the path as followed, to name a link
-    String lastLink;                      // what the link that gave the last name pointed to
-    for (int hops = 0; !rest.empty();) {
-        const String name = rest.front();
-        rest.pop_front();
-        if (name == ".") continue;
-        const bool last = rest.empty();
-        struct stat st {};
-        if (name != ".." && fstatat(target.Folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            // A dangling link stands for a file that exists: nothing is made where it points.
-            if (errno == ENOENT && !lastLink.empty())
-                throw EFCreateError(CreateErrorText(fileName, Format(SDanglingLink, {lastLink})));
-            if (errno != ENOENT || !last) RaiseCreateError(fileName, errno);
-            target.Name = name;
-            return target;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            if (++hops > MaxLinkHops) RaiseCreateError(fileName, ELOOP);
-            struct stat folder {};
-            if (fstat(target.Folder.Get(), &folder) != 0) RaiseCreateError(fileName, errno);
-            if (!MayFollow(folder, st)) {
-                // The name the user gave, or a link met on the way there.
-                const bool named = last && lastLink.empty();
-                throw EFCreateError(CreateErrorText(
-                    fileName, named ? String(SLinkNotFollowed) : Format(SFolderLinkNotFollowed, {walked + name})));
-            }
-            std::vector<char> text(size_t(std::max<off_t>(st.st_size, 255)) + 1);
-            const ssize_t n = readlinkat(target.Folder.Get(), name.c_str(), text.data(), text.size());
-            if (n < 0) RaiseCreateError(fileName, errno);
-            if (n == 0) RaiseCreateError(fileName, ENOENT);
-            if (size_t(n) == text.size()) RaiseCreateError(fileName, ENAMETOOLONG);  // changed meanwhile
-            const String link(text.data(), size_t(n));
-            if (last) lastLink = link;
-            std::deque<String> parts = NameParts(link);
-            rest.insert(rest.begin(), parts.begin(), parts.end());
-            if (link[0] == PathDelim) {
-                target.Folder = OpenFolder(AT_FDCWD, "/", fileName);
-                walked = "/";
-            }
-            if (rest.empty()) RaiseCreateError(fileName, EISDIR);  // a link to "/"
-            continue;
-        }
-        if (last && name != "..") {
-            target.Name = name;
-            target.Exists = true;
-            target.Facts = st;
-            return target;
-        }
-        if (name != ".." && !S_ISDIR(st.st_mode)) RaiseCreateError(fileName, ENOTDIR);
-        target.Folder = OpenFolder(target.Folder.Get(), name.c_str(), fileName);
-        walked += name + PathDelim;
-        if (last) break;
-    }
-    RaiseCreateError(fileName, EISDIR);  // the name ends in a folder
 }
 
 // The process's file-creation mask, read without changing it (other threads may create files).
@@ -433,7 +293,7 @@ mode_t CreationMask()
 }
 
 // Why the existing file cannot be replaced (an errno), or 0.
-int ReasonNotToReplace(const WriteTarget& target)
+int ReasonNotToReplace(const TNamedFile& target)
 {
     const mode_t mode = target.Facts.st_mode;
     if (S_ISDIR(mode)) return EISDIR;
@@ -519,8 +379,7 @@ private:
 // False only where replace is off and the name is taken.
 bool SaveSafely(const String& fileName, const std::function<void(TStream&)>& write, bool replace)
 {
-    if (fileName.empty()) RaiseCreateError(fileName, ENOENT);
-    const WriteTarget target = FindWriteTarget(fileName);
+    const TNamedFile target = FindNamedFile(fileName, TNameUse::Write);
     if (target.Exists)
         if (int reason = ReasonNotToReplace(target))
             throw EFCreateError(CreateErrorText(fileName, reason == EINVAL ? SNotRegularFile : std::strerror(reason)));
@@ -534,10 +393,16 @@ bool SaveSafely(const String& fileName, const std::function<void(TStream&)>& wri
     // Only the complete file gets the target's permissions; until then only this user reads it.
     if (target.Exists) {
         const struct stat& existing = target.Facts;
+        mode_t mode = existing.st_mode & 07777;
         // The owner first: a change of owner clears the set-id bits that the mode then restores.
         if (fchown(temporary.Handle(), existing.st_uid, existing.st_gid) != 0)
             (void)!fchown(temporary.Handle(), uid_t(-1), existing.st_gid);
-        fchmod(temporary.Handle(), existing.st_mode & 07777);
+        // Where the owner cannot be kept, the set-id bits go (as cp and install do): another
+        // user's set-id program would otherwise run with this user's rights.
+        struct stat made {};
+        if (fstat(temporary.Handle(), &made) != 0 || made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+        fchmod(temporary.Handle(), mode);
     } else {
         fchmod(temporary.Handle(), 0666 & ~CreationMask());
     }
@@ -570,7 +435,7 @@ int64_t WriteScratchFile(const String& fileName, const std::function<void(TStrea
     if (fileName.empty()) RaiseCreateError(fileName, ENOENT);
     // Whatever stands there goes first; a failure shows at the creation below.
     unlink(fileName.c_str());
-    Handle file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    TFileHandle file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0) RaiseCreateError(fileName, errno);
     struct stat made {};
     fstat(file.Get(), &made);

@@ -65,7 +65,8 @@ enum : uint32_t {
 class TFileStream : public TStream {
 public:
     // EFCreateError "Cannot create file "%s". %s" / EFOpenError "Cannot open file "%s". %s".
-    // Only regular files are opened; a pipe or a device is refused without waiting on it.
+    // Only regular files are opened; a pipe or a device is refused without waiting on it. An
+    // existing file is opened by the link rule of NamedFiles.h.
     TFileStream(const String& fileName, uint32_t mode);
     // Works on a handle the caller keeps open and closes; errors name fileName.
     TFileStream(int handle, const String& fileName);
@@ -96,11 +97,10 @@ private:
 // created exclusively under an unguessable name in the target's folder; only once write() has
 // returned does that file take the target's place, so a failure at any point (close and fsync
 // included) leaves the target as it was and no temporary file behind.
-// - A replaced file keeps its permissions, set-id and sticky bits included, and its owner.
-// - A symbolic link is followed only where the kernel's rule for shared folders would follow it
-//   (it is this user's, or its folder's owner made it, or its folder is not sticky and
-//   world-writable); then it keeps pointing where it did and its target gets the bytes. Any other
-//   link, in the name or on the way to it, is refused.
+// - A replaced file keeps its permissions, set-id and sticky bits included, and its owner. Where
+//   its owner cannot be kept (this user may not give the file away), the set-id bits are cleared.
+// - Links are followed by the rule of NamedFiles.h; a link followed keeps pointing where it did
+//   and its target gets the bytes.
 // - A link to a missing file counts as an existing file: nothing is made where it points.
 // - A read-only file (no write bit for its owner, or not writable for this user) is not
 //   replaced, nor is anything that is not a regular file.

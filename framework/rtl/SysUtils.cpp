@@ -17,6 +17,8 @@
 #include <limits>
 #include <locale>
 
+#include "framework/rtl/NamedFiles.h"
+
 namespace rtl {
 
 // ---- exceptions -------------------------------------------------------------------------
@@ -500,6 +502,7 @@ std::vector<String> FindFiles(const String& folder, const String& mask)
         if (IsRegularFile(prefix + name)) names.push_back(name);
     }
     closedir(dir);
+    std::ranges::sort(names);  // byte order: a string compares its chars as unsigned
     return names;
 }
 
@@ -628,8 +631,15 @@ TSystemTime LocalTime(int64_t seconds, uint32_t nanoseconds)
 TFileFacts FindFileFacts(const String& path)
 {
     TFileFacts facts;
+    TNamedFile named;
+    try {
+        named = FindNamedFile(path, TNameUse::Read);
+    } catch (const Exception&) {
+        return facts;
+    }
     struct statx sx {};
-    if (path.empty() || statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    if (statx(named.Folder.Get(), named.Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
         return facts;
     facts.Found = true;
     facts.Size = static_cast<int64_t>(sx.stx_size);

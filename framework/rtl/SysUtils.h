@@ -149,7 +149,7 @@ bool CreatePrivateDir(const String& path);    // one level, for this user alone;
 bool DeleteFile(const String& path);
 bool RenameFile(const String& from, const String& to);  // replaces `to` atomically
 // Names (without folder) of the plain files in `folder` that match `mask` ("*" and "?",
-// compared without case; "*.*" matches every name), in the order the file system returns them.
+// compared without case; "*.*" matches every name), in name order (the bytes of the name).
 // Folders and hidden files (names beginning with ".") are skipped; a missing folder gives none.
 std::vector<String> FindFiles(const String& folder, const String& mask);
 
@@ -178,7 +178,8 @@ struct TFileFacts {
     TSystemTime Modified;  // local time
 };
 
-// Looks the file up (statx); Found is false when it cannot be found.
+// Looks the file up (statx) by the link rule of NamedFiles.h; Found is false when it cannot be
+// found or a link on the way is not followed.
 TFileFacts FindFileFacts(const String& path);
 
 }  // namespace rtl

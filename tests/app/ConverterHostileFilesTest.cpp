@@ -4,7 +4,10 @@
 #include "tests/app/converter_fixture.h"
 #include "tests/common/AsUser.h"
 
+#include "app/UFrmView.h"
 #include "app/Uchoice.h"
+#include "gif/GifUnit.h"
+#include "tiff/Bmp2Tiff.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +37,12 @@ void Link(const String& target, const String& link)
 
 // The victim's file as he left it (a short failure message instead of the bytes written over it).
 bool Untouched(const String& path) { return ReadFile(path) == VictimsOwn; }
+
+// Why the link is not followed.
+String NotFollowed(const String& link)
+{
+    return "\"" + link + "\" is a symbolic link that another user made, so it is not followed.";
+}
 
 std::set<String> Entries(const String& folder)
 {
@@ -120,9 +129,8 @@ TEST_F(HostileTest, SaveThroughAPlantedLinkIsRefusedNamingTheFile)
             EXPECT_EQ(Seam->Messages[0].Text,
                       "This file name (" + String(name) + ") already exists. Replace the existing file?");
             EXPECT_EQ(Seam->Messages[1].Kind, ui::TMsgDlgType::mtError);
-            EXPECT_EQ(Seam->Messages[1].Text, "Cannot create file \"" + Shared + "/" + name +
-                                                  "\". It is a symbolic link that another user made in a shared "
-                                                  "folder, so it is not followed.");
+            const String link = Shared + "/" + name;
+            EXPECT_EQ(Seam->Messages[1].Text, "Cannot create file \"" + link + "\". " + NotFollowed(link));
         }
     });
     EXPECT_TRUE(Untouched(thesis));
@@ -197,6 +205,249 @@ TEST_F(HostileTest, DanglingLinkInTheOutputFolderIsAnExistingFile)
     app::FolderMode = false;
     EXPECT_TRUE(fs::is_empty(elsewhere));
     EXPECT_TRUE(fs::is_symlink(output + "c.BMP"));
+}
+
+// ---- links the planter made, read or written by the victim ------------------------------------
+
+// A group that both users are in.
+constexpr gid_t TeamGroup = 65530;
+
+// Whether the line is among the lines; a failure lists them.
+::testing::AssertionResult Holds(const std::vector<String>& lines, const String& line)
+{
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "no line\n  " << line << "\namong\n";
+    for (const String& l : lines) failure << "  " << l << "\n";
+    return failure;
+}
+
+// Every regular file under folder whose bytes are these.
+std::vector<String> FilesHolding(const String& folder, const std::string& bytes)
+{
+    std::vector<String> found;
+    for (auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file() && !e.is_symlink() && ReadFile(e.path()) == bytes) found.push_back(e.path());
+    return found;
+}
+
+// A folder where the planter may leave links: shared by everyone and sticky (as /tmp), or shared
+// by a group both users are in, where the kernel's own rule follows every link.
+enum class SharedBy { Everyone, Group };
+
+struct SharedFolderCase {
+    const char* Name;
+    SharedBy Kind;
+};
+
+void PrintTo(const SharedFolderCase& c, std::ostream* out) { *out << c.Name; }
+
+class PlantedLinkTest : public HostileTest, public ::testing::WithParamInterface<SharedFolderCase> {
+protected:
+    void SetUp() override
+    {
+        HostileTest::SetUp();
+        if (IsSkipped()) return;
+        Folder = Shared;
+        if (GetParam().Kind == SharedBy::Group) {
+            Folder = Root + "/team";
+            fs::create_directory(Folder);
+            Own(Folder, 0, TeamGroup);
+            chmod(Folder.c_str(), 02775);
+        }
+    }
+
+    // A picture of the victim's own, readable by him alone.
+    String PrivatePicture(const String& name, const gfx::TBitmap& bitmap)
+    {
+        const String folder = Victims + "/private";
+        fs::create_directories(folder);
+        Own(folder, Victim);
+        const String path = folder + "/" + name;
+        if (rtl::ExtractFileExt(name) == ".jpg") {
+            gfx::TJPEGImage jpeg;
+            jpeg.Assign(bitmap);
+            jpeg.SaveToFile(path);
+        } else if (rtl::ExtractFileExt(name) == ".tif") {
+            tif::WriteTiffFile(path, bitmap);
+        } else if (rtl::ExtractFileExt(name) == ".gif") {
+            gif::TGifFile document;
+            document.AddBitmap(std::make_unique<gfx::TBitmap>(
+                apptest::PatternBitmap(bitmap.Width(), bitmap.Height(), gfx::TPixelFormat::pf8bit)));
+            document.SaveToFile(path);
+        } else {
+            gfx::TBitmap(bitmap).SaveToFile(path);
+        }
+        Own(path, Victim);
+        chmod(path.c_str(), 0600);
+        return path;
+    }
+
+    String Folder;
+};
+
+// Select Image on the planter's link to the victim's private picture: the link is named and the
+// picture is not read, through the framework's loader and through either codec.
+TEST_P(PlantedLinkTest, SelectImageReadsNothingThroughHisLink)
+{
+    Choose(apptest::PatternBitmap(20, 10));
+    for (const char* name : {"party2.bmp", "party2.jpg", "party2.gif", "party2.tif"}) {
+        const String link = Folder + "/" + name;
+        const String target = PrivatePicture(name, apptest::SmoothBitmap(48, 36));
+        testuser::RunAsUser(Planter, TeamGroup, [&] { Link(target, link); });
+    }
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        for (const char* name : {"party2.bmp", "party2.jpg", "party2.gif", "party2.tif"}) {
+            SCOPED_TRACE(name);
+            const String link = Folder + "/" + name;
+            Seam->Messages.clear();
+            Select(link);
+            ASSERT_FALSE(Seam->Messages.empty());
+            EXPECT_EQ(Seam->Messages[0].Text, "Cannot open file \"" + link + "\". " + NotFollowed(link));
+            EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), "Image Chosen: picture.bmp");
+            for (ui::TImage* holder : {&Hidden(), &Saved(), &Thumb()}) EXPECT_NE(holder->Picture().Width(), 48);
+        }
+    });
+}
+
+// The report's batch: the planter's link among the pictures of a shared folder leads to the
+// victim's private picture. It gets its results line; the gallery copies nothing of it, and the
+// batch goes on with the victim's own picture beside it.
+TEST_P(PlantedLinkTest, BatchWithTheGalleryConvertsNothingReadThroughHisLink)
+{
+    const String picture = PrivatePicture("private.jpg", apptest::SmoothBitmap(40, 30));
+    const String output = Victims + "/converted/";
+    fs::create_directory(output);
+    Own(output, Victim);
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        gfx::TJPEGImage jpeg;
+        jpeg.Assign(apptest::PatternBitmap(30, 20));
+        jpeg.SaveToFile(Folder + "/party1.jpg");
+    });
+    testuser::RunAsUser(Planter, TeamGroup, [&] { Link(picture, Folder + "/party2.jpg"); });
+    app::FolderMode = true;
+    app::SourceFolder = app::WebFolder = Folder + "/";
+    app::OutputFolder = output;
+    app::MakeWebPage = true;
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        RunBatch(app::TOutputType::Jpeg);
+        const std::vector<String> lines = ResultLines();
+        const String link = Folder + "/party2.jpg";
+        EXPECT_TRUE(
+            Holds(lines, "  Not converted -> " + link + ": Cannot open file \"" + link + "\". " + NotFollowed(link)));
+        EXPECT_TRUE(fs::is_regular_file(Folder + "/IT_party1.jpg"));
+    });
+    app::FolderMode = app::MakeWebPage = false;
+    const std::string privateBytes = ReadFile(picture);
+    EXPECT_EQ(FilesHolding(Folder, privateBytes), std::vector<String>{});
+    EXPECT_EQ(FilesHolding(output, privateBytes), std::vector<String>{});
+    for (const char* copy : {"/IT_party2.jpg", "/T_party2.jpg"}) EXPECT_FALSE(fs::exists(Folder + copy)) << copy;
+}
+
+// The planter's link under the name of an output already there, to the victim's secret: the batch
+// keeps it as a file already there, and the gallery does not copy what it leads to.
+TEST_P(PlantedLinkTest, GalleryCopiesNothingReadThroughHisLink)
+{
+    const String secret = VictimFile("secret.txt");
+    const String source = Victims + "/pictures/";
+    fs::create_directory(source);
+    Own(source, Victim);
+    gfx::TJPEGImage jpeg;
+    jpeg.Assign(apptest::SmoothBitmap(40, 30));
+    jpeg.SaveToFile(source + "b_secret.jpg");
+    Own(source + "b_secret.jpg", Victim);
+    testuser::RunAsUser(Planter, TeamGroup, [&] { Link(secret, Folder + "/b_secret.JPG"); });
+    app::FolderMode = true;
+    app::SourceFolder = source;
+    app::OutputFolder = app::WebFolder = Folder + "/";
+    app::MakeWebPage = true;
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        RunBatch(app::TOutputType::Jpeg);
+        const std::vector<String> lines = ResultLines();
+        const String link = Folder + "/b_secret.JPG", copy = Folder + "/T_b_secret.jpg";
+        EXPECT_TRUE(Holds(lines, "  File already exists -> " + link));
+        EXPECT_TRUE(
+            Holds(lines, "  Not copied -> " + copy + ": Cannot open file \"" + link + "\". " + NotFollowed(link)));
+    });
+    app::FolderMode = app::MakeWebPage = false;
+    EXPECT_FALSE(fs::exists(Folder + "/T_b_secret.jpg"));
+    EXPECT_EQ(FilesHolding(Folder, VictimsOwn), std::vector<String>{});
+    EXPECT_TRUE(Untouched(secret));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlantedLinkTest,
+                         ::testing::Values(SharedFolderCase{"StickyFolderSharedByEveryone", SharedBy::Everyone},
+                                           SharedFolderCase{"FolderSharedByAGroup", SharedBy::Group}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class GroupFolderTest : public HostileTest {
+protected:
+    void SetUp() override
+    {
+        HostileTest::SetUp();
+        if (IsSkipped()) return;
+        Team = Root + "/team";
+        fs::create_directory(Team);
+        Own(Team, 0, TeamGroup);
+        chmod(Team.c_str(), 02775);
+    }
+
+    // Splits the chosen picture in two and answers "Save All Images" with name, every question Yes.
+    void SaveAll(const String& name)
+    {
+        app::FrmFirst->RadNum->SetChecked(true);
+        app::FrmFirst->SpinW->SetValue(2);
+        app::FrmFirst->SpinH->SetValue(1);
+        Seam->Files.push_back(name);
+        auto others = Seam->OnShowModal;
+        Seam->OnShowModal = [others](ui::TForm& form) {
+            if (&form == app::FrmView) app::FrmView->CmdSaveAll->Click();
+            others(form);
+        };
+        app::FrmFirst->CmdSplit->Click();
+        Seam->OnShowModal = others;
+    }
+
+    String Team;
+};
+
+// In a folder a group shares, the kernel follows the planter's links; the program does not. His
+// link named as the first segment leads to the victim's .bashrc.
+TEST_F(GroupFolderTest, SaveAllWritesNothingThroughHisLink)
+{
+    const String bashrc = VictimFile(".bashrc");
+    testuser::RunAsUser(Planter, TeamGroup, [&] { Link(bashrc, Team + "/seg1.bmp"); });
+    Choose(apptest::PatternBitmap(40, 20));
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        SaveAll(Team + "/seg.bmp");
+        const std::vector<String> texts = Texts();
+        const String link = Team + "/seg1.bmp";
+        EXPECT_TRUE(Holds(texts, app::ReplaceQuestion(link)));
+        EXPECT_TRUE(Holds(texts, "Cannot create file \"" + link + "\". " + NotFollowed(link)));
+    });
+    EXPECT_TRUE(Untouched(bashrc));
+    EXPECT_TRUE(fs::is_symlink(Team + "/seg1.bmp"));
+}
+
+// His set-user-id file, writable for everyone, replaced by the victim's Save All: the victim's file
+// that takes its place has its permissions but no set-id bit.
+TEST_F(GroupFolderTest, SaveAllOverHisSetIdFileLeavesNoSetIdBit)
+{
+    const String his = Team + "/seg1.bmp";
+    testuser::RunAsUser(Planter, TeamGroup, [&] {
+        apptest::WriteBytes(his, "#!/bin/sh\n");
+        ASSERT_EQ(chmod(his.c_str(), 06777), 0);
+    });
+    Choose(apptest::PatternBitmap(40, 20));
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        SaveAll(Team + "/seg.bmp");
+        const std::vector<String> texts = Texts();
+        EXPECT_TRUE(Holds(texts, app::ReplaceQuestion(his)));
+    });
+    struct stat st {};
+    ASSERT_EQ(lstat(his.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Victim);
+    EXPECT_EQ(st.st_mode & 07777, 0777u) << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(ReadFile(his).substr(0, 2), "BM");
 }
 
 // ---- the size calculator's scratch files ------------------------------------------------------

@@ -392,6 +392,39 @@ TEST_F(FolderBatchTest, JpegBatchMakesTheGalleryCopiesAndPages)
     EXPECT_EQ(Status(), "Finished. Total Files = 3");
 }
 
+// The files come in the order of their names, byte by byte as a sorted listing shows them, not in
+// the order the folder keeps them: the results, the "Reading File #" status and the gallery's menu.
+TEST_F(FolderBatchTest, FilesComeInTheOrderOfTheirNames)
+{
+    const std::vector<String> made = {"p07.jpg", "p12.jpg", "p01.jpg", "b.jpg", "Z.jpg",
+                                      "p2.jpg",  "\xC3\xA9t\xC3\xA9.jpg", "A.jpg", "p10.jpg"};
+    for (const String& name : made) PutJpeg(name, apptest::SmoothBitmap(16, 12));
+    const std::vector<String> ordered = {"A.jpg",   "Z.jpg",  "b.jpg",  "p01.jpg", "p07.jpg",
+                                         "p10.jpg", "p12.jpg", "p2.jpg", "\xC3\xA9t\xC3\xA9.jpg"};
+    app::MakeWebPage = true;
+    Seam->Answers = {ui::mrYes};
+    std::vector<String> statuses;
+    // Runs between two files.
+    std::function<void()> watch = [&] {
+        statuses.push_back(Status());
+        if (statuses.size() < made.size()) ui::QueueEvent([&] { watch(); });
+    };
+    ui::QueueEvent([&] { watch(); });
+    RunBatch(app::TOutputType::Jpeg);
+
+    std::vector<String> lines, reading;
+    std::string entries;
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        lines.push_back("  Successfully Created -> " + Output + rtl::ChangeFileExt(ordered[i], ".JPG"));
+        reading.push_back("Please be patient. Reading File #" + std::to_string(i) + " File name: " + Source + ordered[i]);
+        entries += app::MenuEntryLine("T_" + ordered[i]) + "\r\n";
+    }
+    EXPECT_EQ(ResultLines(), lines);
+    EXPECT_EQ(statuses, reading);
+    EXPECT_NE(ReadFile(Web + "menu.html").find(entries + "</Center></BODY></HTML>\r\n"), std::string::npos)
+        << ReadFile(Web + "menu.html");
+}
+
 TEST_F(FolderBatchTest, OneFolderForEverythingTakesOnlyThePicturesThatWereThere)
 {
     PutJpeg("a.jpg", apptest::SmoothBitmap(30, 20));

@@ -212,6 +212,8 @@ TEST_F(SaveSafely, FailedWriteLeavesTheTargetAndNoTemporaryFile)
 // Two users who are not root: one plants, the other saves.
 constexpr uid_t Victim = testuser::Nobody;
 constexpr uid_t Planter = testuser::Other;
+// A group that both are in, for the folders they share.
+constexpr gid_t Team = 65530;
 
 void Own(const String& path, uid_t user)
 {
@@ -254,59 +256,68 @@ TEST_F(SaveSafely, ReplacedFileKeepsItsOwnerAndEveryModeBitForEveryUser)
     });
 }
 
-// A shared sticky folder (as /tmp) where another user has planted links into the victim's home,
-// and links that the kernel's own rule lets the victim follow.
-TEST_F(SaveSafely, LinksAreFollowedOnlyWhereTheKernelWouldFollowThem)
+// Links that another user planted into the victim's home: in a shared sticky folder (as /tmp),
+// in a folder shared by a group both are in, and in a folder of the planter's own, which the
+// kernel's own rule would follow. Only the victim's and root's links are followed.
+TEST_F(SaveSafely, LinksAreFollowedOnlyWhenThisUserOrRootMadeThem)
 {
     if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
     chmod(tmp.Path().c_str(), 0755);
-    const String home = tmp.File("home"), shared = tmp.File("shared"), planters = tmp.File("planters");
-    for (const String& f : {home, home + "/.config", home + "/.config/autostart", shared, planters})
+    const String home = tmp.File("home"), shared = tmp.File("shared"), team = tmp.File("team"),
+                 planters = tmp.File("planters");
+    for (const String& f : {home, home + "/.config", home + "/.config/autostart", shared, team, planters})
         std::filesystem::create_directory(f);
     for (const String& f : {home, home + "/.config", home + "/.config/autostart"}) Own(f, Victim);
     chmod(home.c_str(), 0700);
     chmod(shared.c_str(), 01777);
+    ASSERT_EQ(chown(team.c_str(), 0, Team), 0);
+    chmod(team.c_str(), 02775);
     Own(planters, Planter);
-    for (const char* name : {"thesis.odt", "mine.jpg", "roots.jpg", "open.jpg", "folder.jpg"}) {
+    for (const char* name : {"thesis.odt", "mine.jpg", "roots.jpg", "open.jpg", "folder.jpg", ".bashrc"}) {
         TempFolderFixture::Put(home + "/" + name, "the victim's own");
         Own(home + "/" + name, Victim);
         chmod((home + "/" + name).c_str(), 0600);
     }
     // The folder's owner made this one; and the victim his own.
     ASSERT_EQ(symlink((home + "/roots.jpg").c_str(), (shared + "/roots.jpg").c_str()), 0);
-    testuser::RunAsUser(Victim, Victim, [&] {
+    testuser::RunAsUser(Victim, Team, [&] {
         ASSERT_EQ(symlink((home + "/mine.jpg").c_str(), (shared + "/mine.jpg").c_str()), 0);
+        ASSERT_EQ(symlink("seg1.bmp", (team + "/mine.bmp").c_str()), 0);
     });
-    testuser::RunAsUser(Planter, Planter, [&] {
+    testuser::RunAsUser(Planter, Team, [&] {
         ASSERT_EQ(symlink((home + "/thesis.odt").c_str(), (shared + "/IT_b.jpg").c_str()), 0);
         ASSERT_EQ(symlink((home + "/.config/autostart/planted.desktop").c_str(), (shared + "/b.JPG").c_str()), 0);
         ASSERT_EQ(symlink(home.c_str(), (shared + "/out").c_str()), 0);
         ASSERT_EQ(symlink("b.JPG", (shared + "/chain.jpg").c_str()), 0);
+        ASSERT_EQ(symlink((home + "/.bashrc").c_str(), (team + "/seg1.bmp").c_str()), 0);
         // In a folder of his own that no one else may write to, the kernel follows his links.
         ASSERT_EQ(symlink((home + "/open.jpg").c_str(), (planters + "/open.jpg").c_str()), 0);
     });
     testuser::RunAsUser(Victim, Victim, [&] {
         ASSERT_EQ(symlink((planters + "/open.jpg").c_str(), (home + "/via.jpg").c_str()), 0);
     });
-    const String refused = "\". It is a symbolic link that another user made in a shared folder, so it is not followed.";
+    const auto refused = [](const String& name, const String& link) {
+        return "Cannot create file \"" + name + "\". \"" + link +
+               "\" is a symbolic link that another user made, so it is not followed.";
+    };
     struct Case {
         String name;
         String message;  // empty: saved
         String gets;     // the file that gets the bytes
     };
     const Case cases[] = {
-        {shared + "/IT_b.jpg", "Cannot create file \"" + shared + "/IT_b.jpg" + refused, ""},
-        {shared + "/b.JPG", "Cannot create file \"" + shared + "/b.JPG" + refused, ""},
-        {shared + "/chain.jpg", "Cannot create file \"" + shared + "/chain.jpg" + refused, ""},
-        {shared + "/out/folder.jpg",
-         "Cannot create file \"" + shared + "/out/folder.jpg\". \"" + shared +
-             "/out\" is a symbolic link that another user made in a shared folder, so it is not followed.",
-         ""},
+        {shared + "/IT_b.jpg", refused(shared + "/IT_b.jpg", shared + "/IT_b.jpg"), ""},
+        {shared + "/b.JPG", refused(shared + "/b.JPG", shared + "/b.JPG"), ""},
+        {shared + "/chain.jpg", refused(shared + "/chain.jpg", shared + "/chain.jpg"), ""},
+        {shared + "/out/folder.jpg", refused(shared + "/out/folder.jpg", shared + "/out"), ""},
+        {team + "/seg1.bmp", refused(team + "/seg1.bmp", team + "/seg1.bmp"), ""},
+        // His own link, to the planter's: the one not followed is named.
+        {team + "/mine.bmp", refused(team + "/mine.bmp", team + "/seg1.bmp"), ""},
+        {home + "/via.jpg", refused(home + "/via.jpg", planters + "/open.jpg"), ""},
         {shared + "/mine.jpg", "", home + "/mine.jpg"},
         {shared + "/roots.jpg", "", home + "/roots.jpg"},
-        {home + "/via.jpg", "", home + "/open.jpg"},
     };
-    testuser::RunAsUser(Victim, Victim, [&] {
+    testuser::RunAsUser(Victim, Team, [&] {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             if (c.message.empty()) {
@@ -319,13 +330,59 @@ TEST_F(SaveSafely, LinksAreFollowedOnlyWhereTheKernelWouldFollowThem)
             }
         }
     });
-    for (const char* name : {"thesis.odt", "folder.jpg"})
+    for (const char* name : {"thesis.odt", "folder.jpg", "open.jpg", ".bashrc"})
         EXPECT_EQ(TempFolderFixture::Get(home + "/" + name), "the victim's own") << name;
     EXPECT_FALSE(std::filesystem::exists(home + "/.config/autostart/planted.desktop"));
     std::set<std::string> homeEntries;
     for (auto& e : std::filesystem::directory_iterator(home)) homeEntries.insert(e.path().filename());
-    EXPECT_EQ(homeEntries, (std::set<std::string>{".config", "folder.jpg", "mine.jpg", "open.jpg", "roots.jpg",
-                                                  "thesis.odt", "via.jpg"}));
+    EXPECT_EQ(homeEntries, (std::set<std::string>{".bashrc", ".config", "folder.jpg", "mine.jpg", "open.jpg",
+                                                  "roots.jpg", "thesis.odt", "via.jpg"}));
+}
+
+// In a folder shared by a group, the victim replaces files that are writable for him but whose
+// owner he cannot keep: his file gets the permissions without the set-id bits, as cp gives them.
+TEST_F(SaveSafely, ReplacedFileWhoseOwnerCannotBeKeptLosesItsSetIdBits)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    chmod(tmp.Path().c_str(), 0755);
+    const String team = tmp.File("team");
+    std::filesystem::create_directory(team);
+    ASSERT_EQ(chown(team.c_str(), 0, Team), 0);
+    chmod(team.c_str(), 02775);
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        mode_t after;
+    };
+    const Case cases[] = {
+        {"others-06777", Planter, Team, 06777, 00777},
+        {"others-04775", Planter, Team, 04775, 00775},
+        {"others-02775", Planter, Team, 02775, 00775},
+        {"others-sticky", Planter, Team, 07777, 01777},
+        {"others-plain", Planter, Team, 00666, 00666},
+        // His own file in a group he is not in: the group cannot be kept either.
+        {"own-foreign-group", Victim, Planter, 06775, 00775},
+    };
+    for (const Case& c : cases) {
+        const String name = team + "/" + c.name;
+        TempFolderFixture::Put(name, "old");
+        ASSERT_EQ(lchown(name.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+    }
+    testuser::RunAsUser(Victim, Team, [&] {
+        for (const Case& c : cases) Save(team + "/" + c.name, "new");
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const String name = team + "/" + c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(TempFolderFixture::Get(name), "new");
+        EXPECT_EQ(st.st_uid, Victim);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << (st.st_mode & 07777);
+    }
 }
 
 TEST_F(SaveSafely, FailedCloseOrFsyncLeavesTheTargetAndIsReported)

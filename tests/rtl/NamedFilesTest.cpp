@@ -1,0 +1,137 @@
+// Reading a file by name follows the same link rule as writing one: links that another user
+// planted lead nowhere, whether they are the file or a folder on the way, in a sticky folder, a
+// folder shared by a group or a folder of his own.
+#include "framework/rtl/NamedFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "framework/rtl/Classes.h"
+#include "framework/rtl/IniFiles.h"
+#include "tests/common/AsUser.h"
+#include "tests/rtl/TempFolder.h"
+
+using namespace rtl;
+
+namespace {
+
+constexpr uid_t Victim = testuser::Nobody;
+constexpr uid_t Planter = testuser::Other;
+constexpr gid_t Team = 65530;  // a group both are in
+// What the victim keeps to himself, in a form the ini class reads too.
+constexpr const char* Private = "[History]\nLast Dir=/the victim's private folder/\n";
+
+void Own(const String& path, uid_t user, gid_t group)
+{
+    ASSERT_EQ(lchown(path.c_str(), user, group), 0) << path;
+}
+
+void Link(const String& target, const String& link)
+{
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+// The bytes read through a memory stream, or the message of what the read raised.
+std::string ReadOrRefusal(const String& name)
+{
+    try {
+        TMemoryStream bytes;
+        bytes.LoadFromFile(name);
+        return std::string(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.Size()));
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+struct ReadCase {
+    const char* label;
+    String name;  // under the test's folder
+    String link;  // the link that is not followed (under the test's folder); empty: read
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.label; }
+
+class ReadByName : public ::testing::TestWithParam<ReadCase> {
+protected:
+    void SetUp() override
+    {
+        if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+        const String root = tmp.Path();
+        chmod(root.c_str(), 0755);
+        for (const char* folder : {"home", "home/Pictures", "shared", "team", "planters"})
+            std::filesystem::create_directory(root + "/" + folder);
+        for (const char* folder : {"home", "home/Pictures"}) Own(root + "/" + folder, Victim, Victim);
+        chmod((root + "/home").c_str(), 0700);
+        chmod((root + "/shared").c_str(), 01777);
+        Own(root + "/team", 0, Team);
+        chmod((root + "/team").c_str(), 02775);
+        Own(root + "/planters", Planter, Planter);
+        const String picture = root + "/home/Pictures/private.jpg";
+        TempFolderFixture::Put(picture, Private);
+        Own(picture, Victim, Victim);
+        chmod(picture.c_str(), 0600);
+
+        Link(picture, root + "/shared/roots.jpg");
+        testuser::RunAsUser(Victim, Team, [&] {
+            Link(picture, root + "/shared/mine.jpg");
+            Link("party2.jpg", root + "/shared/mine-to-his.jpg");
+            Link(root + "/home", root + "/team/my-home");
+        });
+        testuser::RunAsUser(Planter, Team, [&] {
+            Link(picture, root + "/shared/party2.jpg");
+            Link(picture, root + "/team/party2.jpg");
+            Link(picture, root + "/planters/party2.jpg");
+            Link(root + "/home/Pictures", root + "/team/pictures");
+            Link("pictures", root + "/team/again");
+        });
+        testuser::RunAsUser(Victim, Team, [&] { Link(root + "/planters/party2.jpg", root + "/home/via.jpg"); });
+    }
+
+    TempFolderFixture tmp;
+};
+
+TEST_P(ReadByName, OnlyLinksOfTheUserOrRootAreFollowed)
+{
+    const ReadCase& c = GetParam();
+    const String name = tmp.Path() + "/" + c.name;
+    const String refusal = "Cannot open file \"" + name + "\". \"" + tmp.Path() + "/" + c.link +
+                           "\" is a symbolic link that another user made, so it is not followed.";
+    testuser::RunAsUser(Victim, Team, [&] {
+        const TFileFacts facts = FindFileFacts(name);
+        const String lastDir = TIniFile(name).ReadString("History", "Last Dir", "(none)");
+        if (c.link.empty()) {
+            EXPECT_EQ(ReadOrRefusal(name), Private);
+            EXPECT_TRUE(facts.Found);
+            EXPECT_EQ(facts.Size, int64_t(std::string(Private).size()));
+            EXPECT_EQ(lastDir, "/the victim's private folder/");
+        } else {
+            EXPECT_EQ(ReadOrRefusal(name), refusal);
+            EXPECT_FALSE(facts.Found);
+            EXPECT_EQ(lastDir, "(none)");  // as a settings file that holds none of the keys
+            EXPECT_THROW(OpenNamedFile(name, O_RDONLY), EFOpenError);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ReadByName,
+    ::testing::Values(ReadCase{"HisLinkInASharedStickyFolder", "shared/party2.jpg", "shared/party2.jpg"},
+                      ReadCase{"HisLinkInAGroupFolder", "team/party2.jpg", "team/party2.jpg"},
+                      ReadCase{"HisLinkInHisOwnFolder", "planters/party2.jpg", "planters/party2.jpg"},
+                      ReadCase{"HisLinkAsAFolderOnTheWay", "team/pictures/private.jpg", "team/pictures"},
+                      ReadCase{"HisLinkToHisLinkToAFolder", "team/again/private.jpg", "team/again"},
+                      ReadCase{"OwnLinkToHisLink", "shared/mine-to-his.jpg", "shared/party2.jpg"},
+                      ReadCase{"OwnLinkToHisLinkInHisFolder", "home/via.jpg", "planters/party2.jpg"},
+                      ReadCase{"OwnLink", "shared/mine.jpg", ""},
+                      ReadCase{"RootsLink", "shared/roots.jpg", ""},
+                      ReadCase{"OwnLinkAsAFolderOnTheWay", "team/my-home/Pictures/private.jpg", ""},
+                      ReadCase{"NoLink", "home/Pictures/private.jpg", ""}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
