@@ -159,6 +159,14 @@ TFrmadjust::TFrmadjust(ui::TComponent* owner) : ui::TForm(owner)
     Bind(LblMode, "LblMode");
     ScrollBar1->OnChange = [this](ui::TObject* s) { ScrollBar1Change(s); };
     Button1->OnClick = [this](ui::TObject* s) { Button1Click(s); };
+    // Enter in the exact width or height presses "Calculate" (the window's Default is "Exit").
+    auto enterCalculates = [this](ui::TObject*, char& key) {
+        if (key != '\r') return;
+        key = 0;
+        Button1->Click();
+    };
+    EdW->OnKeyPress = enterCalculates;
+    EdH->OnKeyPress = enterCalculates;
     BitBtn1->OnClick = [this](ui::TObject* s) { BitBtn1Click(s); };
     Cmdcalculate->OnClick = [this](ui::TObject* s) { CmdcalculateClick(s); };
     Cmdsave->OnClick = [this](ui::TObject* s) { CmdsaveClick(s); };

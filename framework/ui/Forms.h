@@ -97,6 +97,7 @@ protected:
 private:
     friend class FormWidget;
     friend class ScriptedSeam;
+    friend class TEdit;
     void SetShown(bool visible, bool realize);
     // The one way a window reaches the screen: modal or not as it is being shown, transient for
     // the window that showed it, on top and active.

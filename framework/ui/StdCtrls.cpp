@@ -774,9 +774,61 @@ void TEdit::Type(const String& text)
     SetCaption(text.substr(0, std::min(i, text.size())));
 }
 
+bool TEdit::KeyTaken(char key)
+{
+    if (!OnKeyPress || key == 0) return false;
+    bool taken = false;
+    Dispatch([&] {
+        OnKeyPress(this, key);
+        taken = key == 0;
+    });
+    return taken;
+}
+
+void TEdit::PressKey(char key)
+{
+    if (KeyTaken(key)) return;
+    if (key == '\r' || key == '\x1b') {
+        if (TForm* form = ParentForm()) form->DialogKey(key == '\r');
+    } else if (static_cast<unsigned char>(key) >= 0x20) {
+        Type(Text() + key);
+    }
+}
+
+namespace {
+
+// The edit's widget: a key goes to the control's OnKeyPress before the edit or the window sees it.
+class EditWidget : public QLineEdit {
+public:
+    EditWidget(TEdit& owner, QWidget* parent) : QLineEdit(parent), FOwner(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (FOwner.KeyTaken(KeyChar(*e))) {
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    static char KeyChar(const QKeyEvent& e)
+    {
+        if (e.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return 0;
+        if (e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) return '\r';
+        if (e.key() == Qt::Key_Escape) return '\x1b';
+        const QString t = e.text();
+        return t.size() == 1 && t[0].unicode() >= 0x20 && t[0].unicode() < 0x7F ? char(t[0].unicode()) : 0;
+    }
+    TEdit& FOwner;
+};
+
+}  // namespace
+
 QWidget* TEdit::CreateWidget(QWidget* parent)
 {
-    auto* e = new QLineEdit(parent);
+    auto* e = new EditWidget(*this, parent);
     QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString& t) { Dispatch([&] { SetCaption(S(t)); }); });
     return e;
 }

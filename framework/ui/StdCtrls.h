@@ -290,6 +290,13 @@ public:
     // What typing does: the text limited to MaxLength, then OnChange.
     void Type(const String& text);
     TNotifyEvent OnChange;
+    // A key pressed in the edit, as its character ('\r' Enter, '\x1b' Escape), reaches OnKeyPress
+    // first; a handler that sets it to 0 takes it. Enter and Escape not taken go on to the window
+    // (its Default and Cancel buttons), other characters are typed.
+    std::function<void(TObject* sender, char& key)> OnKeyPress;
+    void PressKey(char key);
+    // OnKeyPress's part: true when the handler took the key.
+    bool KeyTaken(char key);
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;

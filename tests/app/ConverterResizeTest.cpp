@@ -214,6 +214,43 @@ TEST_F(ConverterTest, MainWindowOpensTheConverterOnceAPictureIsLoaded)
     }
 }
 
+// Enter in the exact width or the exact height presses "Calculate": the preview takes the size
+// and the converter stays open (the window's Default, "Exit", is not pressed).
+TEST_F(ConverterTest, EnterInTheExactSizePressesCalculateAndTheConverterStays)
+{
+    Choose(apptest::PatternBitmap(64, 48));
+    struct Seen {
+        int width, height, result;
+        bool shown;
+    };
+    std::vector<Seen> seen;
+    Seam->OnShowModal = [&](ui::TForm& form) {
+        ASSERT_EQ(&form, app::Frmadjust);
+        for (ui::TEdit* edit : {W().EdW, W().EdH}) {
+            W().EdW->Type(edit == W().EdW ? "120" : "30");
+            W().EdH->Type(edit == W().EdW ? "80" : "20");
+            edit->PressKey('\r');
+            seen.push_back({W().Image1->Picture().Width(), W().Image1->Picture().Height(), form.ModalResult(),
+                            form.Visible()});
+        }
+        W().BitBtn4->Click();
+    };
+    app::FrmFirst->CmdConvert->Click();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].width, 120);
+    EXPECT_EQ(seen[0].height, 80);
+    EXPECT_EQ(seen[1].width, 30);
+    EXPECT_EQ(seen[1].height, 20);
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.result, ui::mrNone) << "the converter was closed";
+        EXPECT_TRUE(s.shown);
+    }
+    EXPECT_TRUE(app::ExactSizeMode);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Seam->ShellCalls.empty()) << "a main window's command was pressed";
+    EXPECT_EQ(Seam->ModalShown, std::vector<String>{"Frmadjust"});
+}
+
 TEST_F(ConverterTest, ClosingStoresTheWindowSize)
 {
     Choose(apptest::PatternBitmap(20, 10));

@@ -368,6 +368,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ButtonKindKeys,
                                     (key == Qt::Key_Return ? "Return" : key == Qt::Key_Enter ? "Enter" : "Escape");
                          });
 
+// An edit's OnKeyPress sees a key before the window: Enter taken there presses no Default button,
+// Enter left alone does. The same on the real widget and through PressKey.
+TEST(WindowKeys, AnEditsKeyHandlerSeesEnterBeforeTheWindow)
+{
+    for (bool take : {true, false}) {
+        for (bool real : {true, false}) {
+            SCOPED_TRACE(std::string(take ? "taken" : "left") + (real ? ", real widget" : ", PressKey"));
+            KindDialog d;
+            std::string keys;
+            d.edit->OnKeyPress = [&](TObject*, char& key) {
+                keys += key;
+                if (take && key == '\r') key = 0;
+            };
+            QueueEvent([&] {
+                if (real) {
+                    d.edit->Widget()->setFocus();
+                    Press(d.form, Qt::Key_Return);
+                } else {
+                    d.edit->PressKey('\r');
+                }
+                if (d.form.ModalResult() == mrNone) d.form.Close();
+            });
+            EXPECT_EQ(d.form.ShowModal(), take ? mrCancel : mrOk);
+            EXPECT_EQ(d.okClicks, take ? 0 : 1);
+            EXPECT_EQ(keys, "\r");
+        }
+    }
+}
+
 // Counts the times a window is blocked by a modal window.
 struct BlockedCount : QObject {
     int Count = 0;
