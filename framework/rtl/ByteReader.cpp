@@ -4,6 +4,8 @@ namespace rtl {
 
 void RaiseReadBeyondEnd() { throw EReadError("Read beyond the end of the data"); }
 
+void RaiseWriteBeyondEnd() { throw EWriteError("Write beyond the end of the data"); }
+
 namespace {
 
 // Reads what the stream holds of count bytes; the rest stays zero.
@@ -47,6 +49,12 @@ TByteReader TByteReader::FromStreamPaddedAt(TStream& stream, int64_t offset, siz
         ReadPadded(stream, store->data(), count);
     }
     return Keep(std::move(store), order);
+}
+
+void TByteWriter::Flush(TStream& stream)
+{
+    if (!FBytes.empty()) stream.WriteBuffer(FBytes.data(), int64_t(FBytes.size()));
+    FBytes.clear();
 }
 
 }  // namespace rtl

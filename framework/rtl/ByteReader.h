@@ -1,12 +1,15 @@
 // Bounds-checked reads of outside bytes: a view over bytes read at an offset or at a cursor, 8, 16
 // and 32 bits in either byte order. Every read is checked against the end of the view it is made
-// on, so a reader sized to a header or a record can read nothing beyond it.
+// on, so a reader sized to a header or a record can read nothing beyond it. TByteWriter makes
+// outside bytes the same way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "framework/rtl/Classes.h"
@@ -17,6 +20,8 @@ enum class TByteOrder { LittleEndian, BigEndian };
 
 // EReadError "Read beyond the end of the data"
 [[noreturn]] void RaiseReadBeyondEnd();
+// EWriteError "Write beyond the end of the data"
+[[noreturn]] void RaiseWriteBeyondEnd();
 
 class TByteReader {
 public:
@@ -115,6 +120,78 @@ private:
     const uint8_t* FData = nullptr;
     size_t FSize = 0;
     size_t FPosition = 0;
+    TByteOrder FOrder = TByteOrder::LittleEndian;
+};
+
+// Outside bytes made in order: numbers of 8, 16 and 32 bits in either byte order and runs of bytes
+// appended at the end, and numbers put back over bytes already made (a size or an offset known
+// only later). A put is checked against the end of what has been made.
+class TByteWriter {
+public:
+    explicit TByteWriter(TByteOrder order = TByteOrder::LittleEndian) : FOrder(order) {}
+
+    const uint8_t* Data() const { return FBytes.data(); }
+    uint8_t* Data() { return FBytes.data(); }
+    size_t Size() const { return FBytes.size(); }
+    const std::vector<uint8_t>& Bytes() const { return FBytes; }
+    // The bytes made, leaving the writer empty.
+    std::vector<uint8_t> Take() { return std::exchange(FBytes, {}); }
+    void Clear() { FBytes.clear(); }
+    void Reserve(size_t count) { FBytes.reserve(count); }
+    TByteOrder Order() const { return FOrder; }
+    void SetOrder(TByteOrder order) { FOrder = order; }
+
+    // Appended at the end.
+    void WriteU8(uint8_t value) { FBytes.push_back(value); }
+    void WriteU16(uint16_t value) { PutU16(Grow(2), value); }
+    void WriteU32(uint32_t value) { PutU32(Grow(4), value); }
+    void WriteI16(int16_t value) { WriteU16(static_cast<uint16_t>(value)); }
+    void WriteI32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
+    void WriteBytes(const void* data, size_t count)
+    {
+        if (count == 0) return;
+        const size_t at = Grow(count);
+        std::memcpy(FBytes.data() + at, data, count);
+    }
+    void WriteZeros(size_t count) { FBytes.resize(FBytes.size() + count, 0); }
+
+    // Put over the bytes at `at`, which must have been made already.
+    void PutU8(size_t at, uint8_t value) { *At(at, 1) = value; }
+    void PutU16(size_t at, uint16_t value)
+    {
+        uint8_t* p = At(at, 2);
+        const bool little = FOrder == TByteOrder::LittleEndian;
+        p[little ? 0 : 1] = static_cast<uint8_t>(value);
+        p[little ? 1 : 0] = static_cast<uint8_t>(value >> 8);
+    }
+    void PutU32(size_t at, uint32_t value)
+    {
+        uint8_t* p = At(at, 4);
+        for (size_t i = 0; i < 4; ++i)
+            p[FOrder == TByteOrder::LittleEndian ? i : 3 - i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    void PutI16(size_t at, int16_t value) { PutU16(at, static_cast<uint16_t>(value)); }
+    void PutI32(size_t at, int32_t value) { PutU32(at, static_cast<uint32_t>(value)); }
+
+    // Writes what has been made to the stream (EWriteError when it takes less) and empties the
+    // writer.
+    void Flush(TStream& stream);
+
+private:
+    // Makes room for `count` more bytes and gives the offset where they start.
+    size_t Grow(size_t count)
+    {
+        const size_t at = FBytes.size();
+        FBytes.resize(at + count);
+        return at;
+    }
+    uint8_t* At(size_t at, size_t count)
+    {
+        if (at > FBytes.size() || count > FBytes.size() - at) RaiseWriteBeyondEnd();
+        return FBytes.data() + at;
+    }
+
+    std::vector<uint8_t> FBytes;
     TByteOrder FOrder = TByteOrder::LittleEndian;
 };
 

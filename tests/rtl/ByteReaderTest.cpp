@@ -143,3 +143,88 @@ TEST(ByteReader, PaddedStreamReadsGiveZerosWhereTheStreamEnds)
         EXPECT_EQ(r.U8(c.count - 1), c.last) << c.what;
     }
 }
+
+TEST(ByteWriter, MakesTheBytesTheReaderReads)
+{
+    const struct {
+        TByteOrder order;
+        std::vector<uint8_t> expected;
+    } cases[] = {
+        {TByteOrder::LittleEndian, {0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF, 0x80, 0x00, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {TByteOrder::BigEndian, {0x01, 0x03, 0x02, 0xFE, 0xFF, 0x80, 0x00, 0x04, 0xFE, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        TByteWriter w(c.order);
+        w.WriteU8(0x01);
+        if (c.order == TByteOrder::LittleEndian) {
+            w.WriteU16(0x0302);
+            w.WriteU8(0x04);
+            w.WriteU32(0x0080FFFE);
+            w.WriteI16(-257);
+            w.WriteI32(INT32_MAX);
+        } else {
+            w.WriteU16(0x0302);
+            w.WriteU32(0xFEFF8000);
+            w.WriteU8(0x04);
+            w.WriteI16(-257);
+            w.WriteI32(INT32_MAX);
+        }
+        EXPECT_EQ(w.Bytes(), c.expected);
+        // What is written reads back through a reader of the same order.
+        const TByteReader r(w.Data(), w.Size(), c.order);
+        EXPECT_EQ(r.I16(8), -257);
+        EXPECT_EQ(r.I32(10), INT32_MAX);
+    }
+}
+
+TEST(ByteWriter, PutsOverWhatIsMadeAndNothingBeyond)
+{
+    TByteWriter w;
+    w.WriteZeros(6);
+    w.PutU32(0, 0xAABBCCDD);
+    w.PutU16(4, 0x1122);
+    w.PutU8(1, 0x55);
+    EXPECT_EQ(w.Bytes(), (std::vector<uint8_t>{0xDD, 0x55, 0xBB, 0xAA, 0x22, 0x11}));
+    const struct {
+        const char* what;
+        std::function<void()> put;
+    } beyond[] = {
+        {"32 bits over the end", [&] { w.PutU32(3, 1); }},
+        {"16 bits over the end", [&] { w.PutU16(5, 1); }},
+        {"byte at the end", [&] { w.PutU8(6, 1); }},
+        {"offset that wraps", [&] { w.PutU32(SIZE_MAX - 1, 1); }},
+        {"into an empty writer", [] { TByteWriter().PutU8(0, 1); }},
+    };
+    for (const auto& c : beyond) {
+        try {
+            c.put();
+            ADD_FAILURE() << c.what << ": written";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Write beyond the end of the data") << c.what;
+        }
+    }
+    EXPECT_EQ(w.Size(), 6u);  // a refused put changes nothing
+    EXPECT_EQ(w.Bytes()[5], 0x11);
+}
+
+TEST(ByteWriter, RunsOfBytesAndTheStream)
+{
+    TByteWriter w;
+    std::vector<uint8_t> run(5000);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = uint8_t(i * 7);
+    w.WriteU8(9);
+    w.WriteBytes(run.data(), run.size());  // grows the store while copying
+    w.WriteBytes(nullptr, 0);
+    ASSERT_EQ(w.Size(), 5001u);
+    EXPECT_TRUE(std::equal(run.begin(), run.end(), w.Data() + 1));
+
+    TMemoryStream stream;
+    w.Flush(stream);
+    EXPECT_EQ(stream.Size(), 5001);
+    EXPECT_EQ(w.Size(), 0u);
+    w.WriteU16(0xBEEF);
+    w.Flush(stream);
+    EXPECT_EQ(stream.Size(), 5003);
+    EXPECT_EQ(stream.Memory()[5001], 0xEF);
+    EXPECT_EQ(w.Take(), std::vector<uint8_t>{});
+}
