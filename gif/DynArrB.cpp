@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/rtl/ByteReader.h"
+
 namespace gif {
 
 namespace {
@@ -13,19 +15,18 @@ rtl::String NotEnoughMemoryMessage(int32_t count)
            rtl::IntToStr(count) + " bytes";
 }
 
+// Little-endian, as the binary form stores its counts; a short write is not told.
 void WriteInt32(rtl::TStream& file, int32_t value)
 {
-    uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    file.Write(bytes, 4);
+    rtl::TByteWriter bytes;
+    bytes.WriteI32(value);
+    file.Write(bytes.Data(), int64_t(bytes.Size()));
 }
 
 // A short read leaves the bytes that did not arrive at 0, low-order bytes first.
 int32_t ReadInt32(rtl::TStream& file)
 {
-    uint8_t bytes[4] = {0, 0, 0, 0};
-    file.Read(bytes, 4);
-    return static_cast<int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (uint32_t(bytes[3]) << 24));
+    return rtl::TByteReader::FromStreamPadded(file, 4).I32(0);
 }
 
 // The product in 32-bit signed arithmetic, wrapping as the count of a matrix store does.

@@ -6,13 +6,12 @@
 
 #include "framework/graphics/Dib.h"
 #include "framework/graphics/PixelRows.h"
+#include "framework/rtl/ByteReader.h"
 #include "framework/ui/Application.h"
 #include "gif/FmCanSav.h"
 #include "gif/FmProgr.h"
 
 namespace gif {
-
-static_assert(std::endian::native == std::endian::little, "records are read and written as stored");
 
 namespace {
 
@@ -26,6 +25,152 @@ bool ReadByte(TStream& stream, uint8_t& value)
 void WriteByte(TStream& stream, uint8_t value)
 {
     stream.WriteBuffer(&value, 1);
+}
+
+// ---- records as the file stores them --------------------------------------------------------------
+
+void Put(rtl::TByteWriter& w, const TGifHeader& r)
+{
+    for (char c : r.Signature) w.WriteU8(static_cast<uint8_t>(c));
+    for (char c : r.Version) w.WriteU8(static_cast<uint8_t>(c));
+}
+
+void Get(rtl::TByteReader& in, TGifHeader& r)
+{
+    for (char& c : r.Signature) c = static_cast<char>(in.ReadU8());
+    for (char& c : r.Version) c = static_cast<char>(in.ReadU8());
+}
+
+void Put(rtl::TByteWriter& w, const TLogicalScreenDescriptor& r)
+{
+    w.WriteU16(r.ScreenWidth);
+    w.WriteU16(r.ScreenHeight);
+    w.WriteU8(r.PackedFields);
+    w.WriteU8(r.BackGroundColorIndex);
+    w.WriteU8(r.AspectRatio);
+}
+
+void Get(rtl::TByteReader& in, TLogicalScreenDescriptor& r)
+{
+    r.ScreenWidth = in.ReadU16();
+    r.ScreenHeight = in.ReadU16();
+    r.PackedFields = in.ReadU8();
+    r.BackGroundColorIndex = in.ReadU8();
+    r.AspectRatio = in.ReadU8();
+}
+
+void Put(rtl::TByteWriter& w, const TImageDescriptor& r)
+{
+    w.WriteU16(r.ImageLeftPos);
+    w.WriteU16(r.ImageTopPos);
+    w.WriteU16(r.ImageWidth);
+    w.WriteU16(r.ImageHeight);
+    w.WriteU8(r.PackedFields);
+}
+
+void Get(rtl::TByteReader& in, TImageDescriptor& r)
+{
+    r.ImageLeftPos = in.ReadU16();
+    r.ImageTopPos = in.ReadU16();
+    r.ImageWidth = in.ReadU16();
+    r.ImageHeight = in.ReadU16();
+    r.PackedFields = in.ReadU8();
+}
+
+// The fixed parts of the extensions (GCEFixedSize, PTEFixedSize, APPEFixedSize bytes).
+void Put(rtl::TByteWriter& w, const TGraphicControlExtension& r)
+{
+    w.WriteU8(r.BlockSize);
+    w.WriteU8(r.PackedFields);
+    w.WriteU16(r.DelayTime);
+    w.WriteU8(r.TransparentColorIndex);
+    w.WriteU8(r.Terminator);
+}
+
+void Get(rtl::TByteReader& in, TGraphicControlExtension& r)
+{
+    r.BlockSize = in.ReadU8();
+    r.PackedFields = in.ReadU8();
+    r.DelayTime = in.ReadU16();
+    r.TransparentColorIndex = in.ReadU8();
+    r.Terminator = in.ReadU8();
+}
+
+void Put(rtl::TByteWriter& w, const TPlainTextExtension& r)
+{
+    w.WriteU8(r.BlockSize);
+    for (uint16_t v : {r.Left, r.Top, r.Width, r.Height}) w.WriteU16(v);
+    for (uint8_t v : {r.CellWidth, r.CellHeight, r.TextFGColorIndex, r.TextBGColorIndex}) w.WriteU8(v);
+}
+
+void Get(rtl::TByteReader& in, TPlainTextExtension& r)
+{
+    r.BlockSize = in.ReadU8();
+    for (uint16_t* v : {&r.Left, &r.Top, &r.Width, &r.Height}) *v = in.ReadU16();
+    for (uint8_t* v : {&r.CellWidth, &r.CellHeight, &r.TextFGColorIndex, &r.TextBGColorIndex}) *v = in.ReadU8();
+}
+
+void Put(rtl::TByteWriter& w, const TApplicationExtension& r)
+{
+    w.WriteU8(r.BlockSize);
+    w.WriteBytes(r.ApplicationIdentifier, sizeof r.ApplicationIdentifier);
+    w.WriteBytes(r.AppAuthenticationCode, sizeof r.AppAuthenticationCode);
+}
+
+void Get(rtl::TByteReader& in, TApplicationExtension& r)
+{
+    r.BlockSize = in.ReadU8();
+    for (uint8_t& b : r.ApplicationIdentifier) b = in.ReadU8();
+    for (uint8_t& b : r.AppAuthenticationCode) b = in.ReadU8();
+}
+
+// The first `count` colours of a table: red, green, blue each.
+struct TColorBytes {
+    TColorTable& Table;
+    int32_t Count;
+};
+
+void Put(rtl::TByteWriter& w, const TColorBytes& r)
+{
+    rtl::RangeCheck(r.Count, 0, 256);
+    for (int32_t i = 0; i < r.Count; ++i) {
+        const TColorTriple& c = r.Table.CT.Colors[i];
+        w.WriteU8(c.Red);
+        w.WriteU8(c.Green);
+        w.WriteU8(c.Blue);
+    }
+}
+
+void Get(rtl::TByteReader& in, const TColorBytes& r)
+{
+    for (int32_t i = 0; i < r.Count; ++i) {
+        TColorTriple& c = r.Table.CT.Colors[i];
+        c.Red = in.ReadU8();
+        c.Green = in.ReadU8();
+        c.Blue = in.ReadU8();
+    }
+}
+
+// Reads a record from the stream over what it holds: the bytes that do not arrive keep their
+// value, a number half read included. True when the whole record arrived.
+template <class Record>
+bool ReadRecord(TStream& stream, Record&& record)
+{
+    rtl::TByteWriter held;
+    Put(held, record);
+    const int64_t size = int64_t(held.Size());
+    const bool whole = size == 0 || stream.Read(held.Data(), size) == size;
+    rtl::TByteReader in(held.Data(), held.Size());
+    Get(in, record);
+    return whole;
+}
+
+template <class Record>
+void WriteRecord(TStream& stream, const Record& record)
+{
+    rtl::TByteWriter out;
+    Put(out, record);
+    out.Flush(stream);
 }
 
 void Report(double fraction)
@@ -54,6 +199,9 @@ constexpr int32_t BmpFileHeaderSize = 14;
 constexpr int32_t BmpPaletteEntries = 256;
 constexpr int32_t BmpPixelOffset = BmpFileHeaderSize + 40 + BmpPaletteEntries * 4;  // 1078
 constexpr int32_t BmpPixelsPerMetre = 143;
+
+// Compressed data goes out in pieces of about this size.
+constexpr size_t RasterWriteBytes = size_t(64) << 10;
 
 // Images taller than these report progress while decoding and while becoming a bitmap.
 constexpr int32_t DecodeProgressHeight = 200;
@@ -501,7 +649,7 @@ void TGifSubImage::ReadImage(TStream& Stream)
 // A short read leaves the rest of the record as it was; false then.
 bool TGifSubImage::ReadImageDescriptor(TStream& Stream)
 {
-    const bool whole = Stream.Read(&ImageDescriptor, sizeof(ImageDescriptor)) == sizeof(ImageDescriptor);
+    const bool whole = ReadRecord(Stream, ImageDescriptor);
     DecodeStatusbyte();
     return whole;
 }
@@ -517,7 +665,7 @@ void TGifSubImage::DecodeStatusbyte()
 
 void TGifSubImage::ReadLocalColorMap(TStream& Stream)
 {
-    if (HasLocalColorMap) Stream.Read(LocalColorMap->CT.Colors, LocalColorMap->Count() * 3);
+    if (HasLocalColorMap) ReadRecord(Stream, TColorBytes{*LocalColorMap, LocalColorMap->Count()});
 }
 
 void TGifSubImage::ReadRasterData(TStream& Stream)
@@ -591,23 +739,33 @@ void TGifSubImage::WriteBmpStream(TMemoryStream& Stream) const
 
     Stream.SetPosition(0);
     if (Stream.Size() < fileSize) Stream.SetSize(fileSize);  // one allocation for the whole image
-    uint8_t fileHeader[BmpFileHeaderSize] = {'B', 'M'};
-    for (int i = 0; i < 4; ++i) {
-        fileHeader[2 + i] = static_cast<uint8_t>(fileSize >> (8 * i));
-        fileHeader[10 + i] = static_cast<uint8_t>(BmpPixelOffset >> (8 * i));
+    rtl::TByteWriter head;
+    head.Reserve(BmpPixelOffset);
+    head.WriteU8('B');
+    head.WriteU8('M');
+    head.WriteU32(static_cast<uint32_t>(fileSize));
+    head.WriteU32(0);
+    head.WriteU32(BmpPixelOffset);
+    head.WriteU32(info.biSize);
+    head.WriteI32(info.biWidth);
+    head.WriteI32(info.biHeight);
+    head.WriteU16(info.biPlanes);
+    head.WriteU16(info.biBitCount);
+    head.WriteU32(info.biCompression);
+    head.WriteU32(info.biSizeImage);
+    head.WriteI32(info.biXPelsPerMeter);
+    head.WriteI32(info.biYPelsPerMeter);
+    head.WriteU32(info.biClrUsed);
+    head.WriteU32(info.biClrImportant);
+    const TColorTable* table = ActiveColorMap();
+    for (int i = 0; i < BmpPaletteEntries; ++i) {
+        const TColorTriple c = table ? table->CT.Colors[i] : TColorTriple{};
+        head.WriteU8(c.Blue);
+        head.WriteU8(c.Green);
+        head.WriteU8(c.Red);
+        head.WriteU8(0);
     }
-    Stream.WriteBuffer(fileHeader, sizeof(fileHeader));
-    Stream.WriteBuffer(&info, sizeof(info));
-
-    uint8_t palette[BmpPaletteEntries * 4] = {};
-    if (const TColorTable* table = ActiveColorMap()) {
-        for (int i = 0; i < BmpPaletteEntries; ++i) {
-            palette[4 * i] = table->CT.Colors[i].Blue;
-            palette[4 * i + 1] = table->CT.Colors[i].Green;
-            palette[4 * i + 2] = table->CT.Colors[i].Red;
-        }
-    }
-    Stream.WriteBuffer(palette, sizeof(palette));
+    head.Flush(Stream);
 
     // Rows go straight from the matrix into the stream's memory, sized above; a matrix of other
     // sizes goes through row copies.
@@ -733,26 +891,28 @@ void TGifSubImage::EncodeRasterData()
 void TGifSubImage::WriteImageDescriptor(TStream& Stream)
 {
     EncodeStatusbyte();
-    Stream.WriteBuffer(&ImageDescriptor, sizeof(ImageDescriptor));
+    WriteRecord(Stream, ImageDescriptor);
 }
 
 void TGifSubImage::WriteLocalColorMap(TStream& Stream)
 {
     if (!HasLocalColorMap) return;
-    rtl::RangeCheck(LocalColorMap->Count(), 0, 256);
-    Stream.WriteBuffer(LocalColorMap->CT.Colors, LocalColorMap->Count() * 3);
+    WriteRecord(Stream, TColorBytes{*LocalColorMap, LocalColorMap->Count()});
 }
 
 void TGifSubImage::WriteRasterData(TStream& Stream) const
 {
-    WriteByte(Stream, LZWCodeSize);
+    rtl::TByteWriter out;
+    out.WriteU8(LZWCodeSize);
     for (int32_t k = 1; k <= CompressedRasterData->StringCount(); ++k) {
         const std::string& block = CompressedRasterData->GetString(k);
         if (block.empty()) continue;  // a count of 0 would end the data here
-        WriteByte(Stream, static_cast<uint8_t>(block.size()));
-        Stream.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+        out.WriteU8(static_cast<uint8_t>(block.size()));
+        out.WriteBytes(block.data(), block.size());
+        if (out.Size() >= RasterWriteBytes) out.Flush(Stream);
     }
-    WriteByte(Stream, 0);
+    out.WriteU8(0);
+    out.Flush(Stream);
 }
 
 // ---- the writer's conversions -----------------------------------------------------------------------------
@@ -873,7 +1033,7 @@ void TGifFile::LoadFromStream(TStream& Stream)
 
 void TGifFile::ReadHeader(TStream& Stream)
 {
-    Stream.Read(&Header, sizeof(Header));
+    ReadRecord(Stream, Header);
     static constexpr const char* Versions[] = {"87a", "89a", "87A", "89A"};
     for (const char* version : Versions)
         if (std::memcmp(Header.Version, version, 3) == 0) return;
@@ -882,7 +1042,7 @@ void TGifFile::ReadHeader(TStream& Stream)
 
 void TGifFile::ReadScreenDescriptor(TStream& Stream)
 {
-    Stream.Read(&ScreenDescriptor, sizeof(ScreenDescriptor));
+    ReadRecord(Stream, ScreenDescriptor);
     DecodeStatusbyte();
 }
 
@@ -896,7 +1056,7 @@ void TGifFile::DecodeStatusbyte()
 
 void TGifFile::ReadGlobalColorMap(TStream& Stream)
 {
-    if (HasGlobalColorMap) Stream.Read(GlobalColorMap->CT.Colors, GlobalColorMap->Count() * 3);
+    if (HasGlobalColorMap) ReadRecord(Stream, TColorBytes{*GlobalColorMap, GlobalColorMap->Count()});
 }
 
 std::unique_ptr<rtl::TStringList> ReadSubBlocks(TStream& Stream)
@@ -932,12 +1092,12 @@ std::unique_ptr<TExtensionList> TGifFile::ReadExtensions(TStream& Stream, uint8_
         switch (label) {
         case LabelPlainText:
             rec.ExtensionType = etPTE;
-            Stream.Read(&rec.PTE, PTEFixedSize);
+            ReadRecord(Stream, rec.PTE);
             rec.PTE.PlainTextData = ReadSubBlocks(Stream).release();
             break;
         case LabelGraphicControl:
             rec.ExtensionType = etGCE;
-            Stream.Read(&rec.GCE, GCEFixedSize);
+            ReadRecord(Stream, rec.GCE);
             break;
         case LabelComment:
             rec.ExtensionType = etCE;
@@ -945,7 +1105,7 @@ std::unique_ptr<TExtensionList> TGifFile::ReadExtensions(TStream& Stream, uint8_
             break;
         case LabelApplication:
             rec.ExtensionType = etAPPE;
-            Stream.Read(&rec.APPE, APPEFixedSize);
+            ReadRecord(Stream, rec.APPE);
             rec.APPE.AppData = ReadSubBlocks(Stream).release();
             break;
         default:
@@ -1014,18 +1174,18 @@ void TGifFile::EncodeStatusbyte()
 
 void TGifFile::WriteHeader(TStream& Stream)
 {
-    Stream.WriteBuffer(&Header, sizeof(Header));
+    WriteRecord(Stream, Header);
 }
 
 void TGifFile::WriteScreenDescriptor(TStream& Stream)
 {
     EncodeStatusbyte();
-    Stream.WriteBuffer(&ScreenDescriptor, sizeof(ScreenDescriptor));
+    WriteRecord(Stream, ScreenDescriptor);
 }
 
 void TGifFile::WriteGlobalColorMap(TStream& Stream)
 {
-    if (HasGlobalColorMap) Stream.WriteBuffer(GlobalColorMap->CT.Colors, GlobalColorMap->Count() * 3);
+    if (HasGlobalColorMap) WriteRecord(Stream, TColorBytes{*GlobalColorMap, GlobalColorMap->Count()});
 }
 
 void TGifFile::SaveToStream(TStream& Stream)

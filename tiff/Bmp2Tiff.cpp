@@ -11,6 +11,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "framework/rtl/ByteReader.h"
 
 namespace tif {
 
@@ -74,34 +75,26 @@ constexpr char kSoftware[10] = {'T', 'i', 'f', 'f', 'W', 'r', 'i', 't', 'e', 'r'
 constexpr uint32_t kResolution[2] = {877, 10};
 constexpr uint32_t IFD_OFFSET_POSITION = 4;
 
-void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 // Offsets in the file are stream positions; they must fit its 32-bit fields.
 uint32_t Position(TStream& stream) { return rtl::CheckedCast<uint32_t>(stream.Position()); }
 
 void WriteHeader(TStream& stream)
 {
-    const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    stream.WriteBuffer(header, sizeof header);
+    rtl::TByteWriter header;
+    header.WriteU8('I');
+    header.WriteU8('I');
+    header.WriteU16(42);
+    header.WriteU32(0);  // the directory's offset, put there last
+    header.Flush(stream);
 }
 
 uint32_t WriteResolution(TStream& stream)
 {
     const uint32_t at = Position(stream);
-    uint8_t raw[8];
-    Put32(raw, kResolution[0]);
-    Put32(raw + 4, kResolution[1]);
-    stream.WriteBuffer(raw, sizeof raw);
+    rtl::TByteWriter raw;
+    raw.WriteU32(kResolution[0]);
+    raw.WriteU32(kResolution[1]);
+    raw.Flush(stream);
     return at;
 }
 
@@ -115,23 +108,24 @@ uint32_t WriteSoftware(TStream& stream)
 void WriteIfd(TStream& stream, const TIfdEntry (&entries)[IFD_ENTRIES])
 {
     const uint32_t at = Position(stream);
-    uint8_t raw[2 + 12 * IFD_ENTRIES + 4] = {};
-    Put16(raw, IFD_ENTRIES);
-    for (int i = 0; i < IFD_ENTRIES; ++i) {
-        uint8_t* p = raw + 2 + 12 * i;
-        Put16(p, entries[i].Tag);
-        Put16(p + 2, entries[i].Type);
-        Put32(p + 4, entries[i].Count);
-        if (entries[i].Type == SHORT && entries[i].Count == 1)
-            Put16(p + 8, static_cast<uint16_t>(entries[i].Value));
-        else
-            Put32(p + 8, entries[i].Value);
+    rtl::TByteWriter raw;
+    raw.WriteU16(IFD_ENTRIES);
+    for (const TIfdEntry& entry : entries) {
+        raw.WriteU16(entry.Tag);
+        raw.WriteU16(entry.Type);
+        raw.WriteU32(entry.Count);
+        if (entry.Type == SHORT && entry.Count == 1) {
+            raw.WriteU16(static_cast<uint16_t>(entry.Value));
+            raw.WriteU16(0);
+        } else {
+            raw.WriteU32(entry.Value);
+        }
     }
-    stream.WriteBuffer(raw, sizeof raw);
+    raw.WriteU32(0);  // no next directory
+    raw.Flush(stream);
     stream.Seek(IFD_OFFSET_POSITION, rtl::TSeekOrigin::soBeginning);
-    uint8_t offset[4];
-    Put32(offset, at);
-    stream.WriteBuffer(offset, sizeof offset);
+    raw.WriteU32(at);
+    raw.Flush(stream);
 }
 
 // Blue, green, red (and a fourth byte at 32 bits) becomes red, green, blue.
@@ -243,14 +237,13 @@ void WritePalette(TStream& stream, const TDibView& dib, TIfdEntry (&ifd)[IFD_ENT
     const uint32_t rowBytes = PaletteRowBytes(dib);
     WriteHeader(stream);
     // Each component in the high byte, so a reader keeping the high byte gets it back exactly.
-    std::vector<uint8_t> map(size_t(colors) * 6);
-    for (uint32_t i = 0; i < colors; ++i) {
-        const gfx::TRGBQuad c = dib.Color(i);
-        Put16(map.data() + 2 * i, uint16_t(c.Red << 8));
-        Put16(map.data() + 2 * (colors + i), uint16_t(c.Green << 8));
-        Put16(map.data() + 2 * (2 * colors + i), uint16_t(c.Blue << 8));
-    }
-    stream.WriteBuffer(map.data(), static_cast<int64_t>(map.size()));
+    rtl::TByteWriter map;
+    for (int component = 0; component < 3; ++component)
+        for (uint32_t i = 0; i < colors; ++i) {
+            const gfx::TRGBQuad c = dib.Color(i);
+            map.WriteU16(uint16_t((component == 0 ? c.Red : component == 1 ? c.Green : c.Blue) << 8));
+        }
+    map.Flush(stream);
     ifd[pXRes].Value = WriteResolution(stream);
     ifd[pYRes].Value = WriteResolution(stream);
     ifd[pSoftware].Value = WriteSoftware(stream);
@@ -266,10 +259,10 @@ void WriteRgb(TStream& stream, const TDibView& dib, TIfdEntry (&ifd)[IFD_ENTRIES
     ifd[rXRes].Value = WriteResolution(stream);
     ifd[rYRes].Value = WriteResolution(stream);
     ifd[rBits].Value = Position(stream);
-    uint8_t sampleBits[6];
+    rtl::TByteWriter sampleBits;
     for (int i = 0; i < 3; ++i)
-        Put16(sampleBits + 2 * i, 8);
-    stream.WriteBuffer(sampleBits, sizeof sampleBits);
+        sampleBits.WriteU16(8);
+    sampleBits.Flush(stream);
     ifd[rSoftware].Value = WriteSoftware(stream);
     ifd[rStripOffsets].Value = Position(stream);
     // Rows go out in blocks of about 256 KB: few stream calls, and the block stays in the cache.

@@ -33,9 +33,6 @@ constexpr uint64_t kRleBasePixels = uint64_t(1) << 24;
 
 [[noreturn]] void RaiseInvalid() { throw rtl::EInvalidGraphic("Bitmap image is not valid"); }
 
-inline void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-inline void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
-
 void ReadExact(TStream& stream, void* buffer, int64_t count)
 {
     if (count > 0 && stream.Read(buffer, count) != count)
@@ -387,46 +384,42 @@ void TBitmap::SaveToStream(TStream& stream)
     if (offset + imageSize > UINT32_MAX)
         throw rtl::EInvalidGraphicOperation("Bitmap too large for a BMP file");
 
-    std::vector<uint8_t> head(offset, 0);
-    uint8_t* p = head.data();
-    Put16(p, kSignature);
-    Put32(p + 2, uint32_t(offset + imageSize));
-    Put32(p + 10, offset);
-    p += kFileHeaderSize;
-    Put32(p, kInfoHeaderSize);
-    Put32(p + 4, uint32_t(d.Width));
-    Put32(p + 8, uint32_t(d.Height));
-    Put16(p + 12, 1);
-    Put16(p + 14, bitCount);
-    Put32(p + 16, bitfields ? kBiBitfields : kBiRgb);
-    Put32(p + 20, uint32_t(imageSize));
-    p += kInfoHeaderSize;
+    rtl::TByteWriter head;
+    head.Reserve(offset);
+    head.WriteU16(kSignature);
+    head.WriteU32(uint32_t(offset + imageSize));
+    head.WriteU32(0);
+    head.WriteU32(offset);
+    head.WriteU32(kInfoHeaderSize);
+    head.WriteI32(d.Width);
+    head.WriteI32(d.Height);
+    head.WriteU16(1);
+    head.WriteU16(bitCount);
+    head.WriteU32(bitfields ? kBiBitfields : kBiRgb);
+    head.WriteU32(uint32_t(imageSize));
+    head.WriteZeros(16);  // resolution and colour counts
     if (bitfields) {
-        Put32(p, 0xF800);
-        Put32(p + 4, 0x07E0);
-        Put32(p + 8, 0x001F);
-        p += 12;
+        head.WriteU32(0xF800);
+        head.WriteU32(0x07E0);
+        head.WriteU32(0x001F);
     }
-    for (uint32_t i = 0; i < paletteEntries; ++i, p += 4) {
+    for (uint32_t i = 0; i < paletteEntries; ++i) {
         TRGBQuad q = i < d.Palette.size() ? d.Palette[i] : TRGBQuad{};
-        p[0] = q.Blue;
-        p[1] = q.Green;
-        p[2] = q.Red;
-        p[3] = 0;
+        head.WriteU8(q.Blue);
+        head.WriteU8(q.Green);
+        head.WriteU8(q.Red);
+        head.WriteU8(0);
     }
-    stream.WriteBuffer(head.data(), int64_t(head.size()));
+    head.Flush(stream);
 
     // Bottom-up rows, gathered into blocks so that file streams see few writes.
     constexpr size_t kBlock = size_t(1) << 20;
-    std::vector<uint8_t> block;
-    block.reserve(std::max(kBlock, size_t(d.Stride)));
+    rtl::TByteWriter block;
+    block.Reserve(std::max(kBlock, size_t(d.Stride)));
     for (int y = d.Height - 1; y >= 0; --y) {
-        const uint8_t* row = d.Row(y);
-        block.insert(block.end(), row, row + d.Stride);
-        if (block.size() >= kBlock || y == 0) {
-            stream.WriteBuffer(block.data(), int64_t(block.size()));
-            block.clear();
-        }
+        block.WriteBytes(d.Row(y), size_t(d.Stride));
+        if (block.Size() >= kBlock || y == 0)
+            block.Flush(stream);
     }
 }
 

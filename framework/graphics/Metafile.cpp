@@ -18,12 +18,6 @@ namespace {
 
 using rtl::TByteReader;
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint16_t x) { v[at] = uint8_t(x); v[at + 1] = uint8_t(x >> 8); }
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
-}
-
 // ---- formats -------------------------------------------------------------------------
 
 constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
@@ -900,51 +894,52 @@ void TMetafile::RecordBitmap(const TBitmap& bitmap)
     uint64_t bitsSize = stride * uint64_t(height);
     uint64_t total = kEmfHeaderSize + kBlitSize + kInfoSize + bitsSize + kEofSize;
     if (total > 0xFFFFFFF0u) throw rtl::EOutOfMemory();
-    std::vector<uint8_t> out(static_cast<size_t>(total), 0);
+    rtl::TByteWriter out;
+    out.WriteZeros(static_cast<size_t>(total));
 
     uint32_t frameW = uint32_t(std::lround(width * kHundredthMmPerInch / kPixelsPerInch));
     uint32_t frameH = uint32_t(std::lround(height * kHundredthMmPerInch / kPixelsPerInch));
     // Header.
-    Put32(out, 0, EMR_HEADER);
-    Put32(out, 4, kEmfHeaderSize);
-    Put32(out, 16, uint32_t(width - 1));
-    Put32(out, 20, uint32_t(height - 1));
-    Put32(out, 32, frameW);
-    Put32(out, 36, frameH);
-    Put32(out, 40, kEmfSignature);
-    Put32(out, 44, 0x10000);
-    Put32(out, 48, uint32_t(total));
-    Put32(out, 52, 3);  // records
-    Put16(out, 56, 1);  // handles: the reserved one
-    Put32(out, 72, kDeviceW);
-    Put32(out, 76, kDeviceH);
-    Put32(out, 80, kMmW);
-    Put32(out, 84, kMmH);
-    Put32(out, 100, kMmW * 1000);
-    Put32(out, 104, uint32_t(std::lround(kDeviceH * 25400.0 / kPixelsPerInch)));
+    out.PutU32(0, EMR_HEADER);
+    out.PutU32(4, kEmfHeaderSize);
+    out.PutU32(16, uint32_t(width - 1));
+    out.PutU32(20, uint32_t(height - 1));
+    out.PutU32(32, frameW);
+    out.PutU32(36, frameH);
+    out.PutU32(40, kEmfSignature);
+    out.PutU32(44, 0x10000);
+    out.PutU32(48, uint32_t(total));
+    out.PutU32(52, 3);  // records
+    out.PutU16(56, 1);  // handles: the reserved one
+    out.PutU32(72, kDeviceW);
+    out.PutU32(76, kDeviceH);
+    out.PutU32(80, kMmW);
+    out.PutU32(84, kMmH);
+    out.PutU32(100, kMmW * 1000);
+    out.PutU32(104, uint32_t(std::lround(kDeviceH * 25400.0 / kPixelsPerInch)));
     // The bitmap.
     size_t r = kEmfHeaderSize;
-    Put32(out, r, EMR_STRETCHDIBITS);
-    Put32(out, r + 4, uint32_t(kBlitSize + kInfoSize + bitsSize));
-    Put32(out, r + 16, uint32_t(width - 1));
-    Put32(out, r + 20, uint32_t(height - 1));
-    Put32(out, r + 40, uint32_t(width));
-    Put32(out, r + 44, uint32_t(height));
-    Put32(out, r + 48, kBlitSize);
-    Put32(out, r + 52, kInfoSize);
-    Put32(out, r + 56, kBlitSize + kInfoSize);
-    Put32(out, r + 60, uint32_t(bitsSize));
-    Put32(out, r + 68, 0x00CC0020);  // SRCCOPY
-    Put32(out, r + 72, uint32_t(width));
-    Put32(out, r + 76, uint32_t(height));
+    out.PutU32(r, EMR_STRETCHDIBITS);
+    out.PutU32(r + 4, uint32_t(kBlitSize + kInfoSize + bitsSize));
+    out.PutU32(r + 16, uint32_t(width - 1));
+    out.PutU32(r + 20, uint32_t(height - 1));
+    out.PutU32(r + 40, uint32_t(width));
+    out.PutU32(r + 44, uint32_t(height));
+    out.PutU32(r + 48, kBlitSize);
+    out.PutU32(r + 52, kInfoSize);
+    out.PutU32(r + 56, kBlitSize + kInfoSize);
+    out.PutU32(r + 60, uint32_t(bitsSize));
+    out.PutU32(r + 68, 0x00CC0020);  // SRCCOPY
+    out.PutU32(r + 72, uint32_t(width));
+    out.PutU32(r + 76, uint32_t(height));
     size_t info = r + kBlitSize;
-    Put32(out, info, kInfoSize);
-    Put32(out, info + 4, uint32_t(width));
-    Put32(out, info + 8, uint32_t(height));
-    Put16(out, info + 12, 1);
-    Put16(out, info + 14, 24);
-    Put32(out, info + 20, uint32_t(bitsSize));
-    uint8_t* bits = out.data() + info + kInfoSize;
+    out.PutU32(info, kInfoSize);
+    out.PutU32(info + 4, uint32_t(width));
+    out.PutU32(info + 8, uint32_t(height));
+    out.PutU16(info + 12, 1);
+    out.PutU16(info + 14, 24);
+    out.PutU32(info + 20, uint32_t(bitsSize));
+    uint8_t* bits = out.Data() + info + kInfoSize;
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = rgb.ScanLine(height - 1 - y);
         uint8_t* dst = bits + stride * uint64_t(y);
@@ -955,12 +950,12 @@ void TMetafile::RecordBitmap(const TBitmap& bitmap)
         }
     }
     size_t eof = info + kInfoSize + size_t(bitsSize);
-    Put32(out, eof, EMR_EOF);
-    Put32(out, eof + 4, kEofSize);
-    Put32(out, eof + 12, 16);  // offPalEntries
-    Put32(out, eof + 16, kEofSize);
+    out.PutU32(eof, EMR_EOF);
+    out.PutU32(eof + 4, kEofSize);
+    out.PutU32(eof + 12, 16);  // offPalEntries
+    out.PutU32(eof + 16, kEofSize);
 
-    FData = std::move(out);
+    FData = out.Take();
     FEnhanced = true;
     FWidth = width;
     FHeight = height;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <utility>
@@ -149,9 +148,8 @@ public:
     void WriteI32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
     void WriteBytes(const void* data, size_t count)
     {
-        if (count == 0) return;
-        const size_t at = Grow(count);
-        std::memcpy(FBytes.data() + at, data, count);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (count) FBytes.insert(FBytes.end(), bytes, bytes + count);
     }
     void WriteZeros(size_t count) { FBytes.resize(FBytes.size() + count, 0); }
 

@@ -122,8 +122,17 @@ TEST(GifReader, PlainTextAndApplicationExtensions)
     EXPECT_EQ(a.AppData->Count(), 1);
     const TPlainTextExtension& p = list->Items(1)->ExtRec.PTE;
     EXPECT_EQ(list->Items(1)->ExtRec.ExtensionType, etPTE);
+    // Every field of the fixed part in its place, numbers low byte first.
+    EXPECT_EQ(p.BlockSize, 12);
+    EXPECT_EQ(p.Left, 1);
+    EXPECT_EQ(p.Top, 2);
     EXPECT_EQ(p.Width, 30);
+    EXPECT_EQ(p.Height, 40);
+    EXPECT_EQ(p.CellWidth, 8);
+    EXPECT_EQ(p.CellHeight, 16);
+    EXPECT_EQ(p.TextFGColorIndex, 3);
     EXPECT_EQ(p.TextBGColorIndex, 4);
+    EXPECT_EQ(a.BlockSize, 11);
     EXPECT_EQ((*p.PlainTextData)[0], "hello");
 }
 
@@ -144,6 +153,8 @@ TEST(GifReader, GraphicControlExtensionIsAlwaysSixBytes)
     TExtensionList* list = gif->GetSubImage(1)->Extensions();
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(list->Items(0)->ExtRec.GCE.BlockSize, 6);
+    EXPECT_EQ(list->Items(0)->ExtRec.GCE.PackedFields, 0x01);
+    EXPECT_EQ(list->Items(0)->ExtRec.GCE.DelayTime, 7);
     EXPECT_EQ(list->Items(0)->ExtRec.GCE.TransparentColorIndex, 9);
     EXPECT_EQ(list->Items(1)->ExtRec.ExtensionType, etCE);
 }

@@ -149,6 +149,65 @@ TEST(BmpRoundTrip, WriterLaysOutHeaderPaletteAndBottomUpRows)
     EXPECT_EQ(Get32(d, 30), 0u);  // BI_RGB
 }
 
+// The whole header the writer lays down for each pixel format: a 3 x 2 bitmap, its second
+// palette entry (1, 2, 3) stored blue first.
+struct WriterHeaderCase {
+    const char* name;
+    TPixelFormat format;
+    std::vector<uint8_t> header;  // bytes 0 to 53, what follows them in the file's own tail
+    std::vector<uint8_t> tail;    // the masks, or the start of the palette
+};
+
+void PrintTo(const WriterHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class BmpWriterHeader : public ::testing::TestWithParam<WriterHeaderCase> {};
+
+TEST_P(BmpWriterHeader, IsLaidOutByteForByte)
+{
+    const WriterHeaderCase& c = GetParam();
+    TBitmap b(3, 2, c.format);
+    if (gfx::IsIndexed(c.format)) {
+        b.Palette()[1] = TRGBQuad{3, 2, 1, 0};
+    }
+    auto s = Saved(b);
+    const std::vector<uint8_t> f = BytesOf(s);
+    ASSERT_GE(f.size(), 54 + c.tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 54), c.header);
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 54, f.begin() + 54 + long(c.tail.size())), c.tail);
+}
+
+// Signature, file size, reserved, pixel offset; header size, 3, 2, planes, bits, compression,
+// image size, then 16 zero bytes.
+std::vector<uint8_t> Header(uint32_t fileSize, uint32_t offset, uint16_t bits, uint32_t compression, uint32_t image)
+{
+    std::vector<uint8_t> h(54, 0);
+    h[0] = 'B';
+    h[1] = 'M';
+    Put32(h, 2, fileSize);
+    Put32(h, 10, offset);
+    Put32(h, 14, 40);
+    Put32(h, 18, 3);
+    Put32(h, 22, 2);
+    Put16(h, 26, 1);
+    Put16(h, 28, bits);
+    Put32(h, 30, compression);
+    Put32(h, 34, image);
+    return h;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BmpWriterHeader,
+    ::testing::Values(
+        WriterHeaderCase{"OneBit", TPixelFormat::pf1bit, Header(62 + 8, 62, 1, 0, 8), {0, 0, 0, 0, 3, 2, 1, 0}},
+        WriterHeaderCase{"FourBits", TPixelFormat::pf4bit, Header(118 + 8, 118, 4, 0, 8), {0, 0, 0, 0, 3, 2, 1, 0}},
+        WriterHeaderCase{"EightBits", TPixelFormat::pf8bit, Header(1078 + 8, 1078, 8, 0, 8), {0, 0, 0, 0, 3, 2, 1, 0}},
+        WriterHeaderCase{"FifteenBits", TPixelFormat::pf15bit, Header(54 + 16, 54, 16, 0, 16), {}},
+        WriterHeaderCase{"SixteenBitsWithMasks", TPixelFormat::pf16bit, Header(66 + 16, 66, 16, 3, 16),
+                         {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}},
+        WriterHeaderCase{"TwentyFourBits", TPixelFormat::pf24bit, Header(54 + 24, 54, 24, 0, 24), {}},
+        WriterHeaderCase{"ThirtyTwoBits", TPixelFormat::pf32bit, Header(54 + 24, 54, 32, 0, 24), {}}),
+    [](const ::testing::TestParamInfo<WriterHeaderCase>& info) { return std::string(info.param.name); });
+
 TEST(BmpRoundTrip, EmptyAndRowlessBitmapsLoad)
 {
     TBitmap empty;
