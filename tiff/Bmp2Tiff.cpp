@@ -196,9 +196,11 @@ bool DibBits(gfx::TPixelFormat pf, uint16_t& bits)
 }
 
 constexpr int64_t kIfdBytes = 2 + 12 * IFD_ENTRIES + 4;
+// Rows go out in blocks of about this many bytes: few stream calls, and the block stays in the cache.
+constexpr size_t kRowBlockBytes = size_t(1) << 18;
 
-uint32_t PaletteWidth(const TDibView& dib) { return dib.Bits == 4 ? dib.Width / 4 * 4 : dib.Width; }
-uint32_t PaletteRowBytes(const TDibView& dib) { return dib.Bits == 8 ? PaletteWidth(dib) : PaletteWidth(dib) / 2; }
+// Every column is written; a 4-bit row of an odd width ends in half a byte.
+uint32_t PaletteRowBytes(const TDibView& dib) { return dib.Bits == 8 ? dib.Width : (dib.Width + 1) / 2; }
 
 // Bytes of the file that WritePalette or WriteRgb writes.
 int64_t FileSize(const TDibView& dib, bool palette)
@@ -214,7 +216,7 @@ int64_t FileSize(const TDibView& dib, bool palette)
 void FillPaletteIfd(const TDibView& dib, TIfdEntry (&ifd)[IFD_ENTRIES])
 {
     std::memcpy(ifd, kPaletteIfd, sizeof ifd);
-    ifd[pWidth].Value = rtl::CheckedCast<uint16_t>(PaletteWidth(dib));
+    ifd[pWidth].Value = rtl::CheckedCast<uint16_t>(dib.Width);
     ifd[pRows].Value = rtl::CheckedCast<uint16_t>(dib.Rows);
     ifd[pBits].Value = dib.Bits;
     ifd[pRowsPerStrip].Value = dib.Rows;
@@ -248,8 +250,16 @@ void WritePalette(TStream& stream, const TDibView& dib, TIfdEntry (&ifd)[IFD_ENT
     ifd[pYRes].Value = WriteResolution(stream);
     ifd[pSoftware].Value = WriteSoftware(stream);
     ifd[pStripOffsets].Value = Position(stream);
-    for (uint32_t k = 0; k < dib.Rows; ++k)
-        stream.WriteBuffer(dib.Row(k), rowBytes);
+    // The half byte after the last pixel of an odd 4-bit row is written as 0, whatever the
+    // bitmap's store holds there.
+    const bool halfByte = dib.Bits == 4 && dib.Width % 2 == 1;
+    rtl::TByteWriter rows;
+    for (uint32_t k = 0; k < dib.Rows; ++k) {
+        rows.WriteBytes(dib.Row(k), rowBytes);
+        if (halfByte) rows.PutU8(rows.Size() - 1, rows.Bytes().back() & 0xF0);
+        if (rows.Size() >= kRowBlockBytes) rows.Flush(stream);
+    }
+    rows.Flush(stream);
     WriteIfd(stream, ifd);
 }
 
@@ -265,9 +275,8 @@ void WriteRgb(TStream& stream, const TDibView& dib, TIfdEntry (&ifd)[IFD_ENTRIES
     sampleBits.Flush(stream);
     ifd[rSoftware].Value = WriteSoftware(stream);
     ifd[rStripOffsets].Value = Position(stream);
-    // Rows go out in blocks of about 256 KB: few stream calls, and the block stays in the cache.
     const size_t rowBytes = size_t(dib.Width) * 3;
-    const uint32_t rowsPerBlock = uint32_t(std::max<size_t>(1, (size_t(1) << 18) / std::max<size_t>(rowBytes, 1)));
+    const uint32_t rowsPerBlock = uint32_t(std::max<size_t>(1, kRowBlockBytes / std::max<size_t>(rowBytes, 1)));
     std::vector<uint8_t> block(rowBytes * std::min(rowsPerBlock, dib.Rows));
     for (uint32_t k = 0; k < dib.Rows;) {
         const uint32_t n = std::min(rowsPerBlock, dib.Rows - k);

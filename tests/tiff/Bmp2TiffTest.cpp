@@ -145,21 +145,24 @@ TEST(WriteTiff, OnePixelPutsTheDirectoryAtAnOddOffset)
     EXPECT_EQ(f.size(), 43u + 186u);
 }
 
-TEST(WriteTiff, FourBitsAreCutToAMultipleOfFourPixels)
+TEST(WriteTiff, FourBitsKeepEveryColumn)
 {
     TBitmap b(5, 2, TPixelFormat::pf4bit);
     for (int i = 0; i < 16; ++i) b.Palette()[i] = gfx::TRGBQuad{uint8_t(i * 16), uint8_t(i * 8), uint8_t(i), 0};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 5; ++x) b.SetPixel(x, y, gfx::RGB(uint8_t(x + y), uint8_t((x + y) * 8), uint8_t((x + y) * 16)));
+    // Whatever the store holds after the last pixel, the file's rows end in a zero half byte.
+    for (int y = 0; y < 2; ++y) b.ScanLineW(y)[2] |= 0x0F;
     const std::vector<uint8_t> f = Write(b);
-    // Header, 3 x 32 bytes of map, 2 x 8 resolution, 10 text: image at 130, 2 rows of 2 bytes.
-    EXPECT_EQ(U32(f, 4), 134u);
-    EXPECT_EQ(f.size(), 134u + 186u);
-    EXPECT_EQ(U16(f, 134 + 2 + 12 * 1 + 8), 4) << "width";
-    EXPECT_EQ(U32(f, 134 + 2 + 12 * 6 + 8), 130u) << "strip offset";
-    EXPECT_EQ(U32(f, 134 + 2 + 12 * 9 + 8), 4u) << "byte counts";
-    EXPECT_EQ(U32(f, 134 + 2 + 12 * 14 + 4), 48u) << "colour map count";
-    EXPECT_EQ((std::vector<uint8_t>(f.begin() + 130, f.begin() + 134)), (std::vector<uint8_t>{0x01, 0x23, 0x12, 0x34}));
+    // Header, 3 x 32 bytes of map, 2 x 8 resolution, 10 text: image at 130, 2 rows of 3 bytes.
+    EXPECT_EQ(U32(f, 4), 136u);
+    EXPECT_EQ(f.size(), 136u + 186u);
+    EXPECT_EQ(U16(f, 136 + 2 + 12 * 1 + 8), 5) << "width";
+    EXPECT_EQ(U32(f, 136 + 2 + 12 * 6 + 8), 130u) << "strip offset";
+    EXPECT_EQ(U32(f, 136 + 2 + 12 * 9 + 8), 6u) << "byte counts";
+    EXPECT_EQ(U32(f, 136 + 2 + 12 * 14 + 4), 48u) << "colour map count";
+    EXPECT_EQ((std::vector<uint8_t>(f.begin() + 130, f.begin() + 136)),
+              (std::vector<uint8_t>{0x01, 0x23, 0x40, 0x12, 0x34, 0x50}));
 }
 
 TEST(WriteTiff, NothingForOneBitOrAnEmptyBitmap)
@@ -182,21 +185,29 @@ TEST(WriteTiff, AFileThatCannotBeCreatedRaises)
 TEST(WriteTiff, RoundTrip)
 {
     ScratchDir dir;
-    TBitmap pal4(9, 3, TPixelFormat::pf4bit);
-    for (int i = 0; i < 16; ++i) pal4.Palette()[i] = gfx::TRGBQuad{uint8_t(255 - i * 3), uint8_t(i * 17), uint8_t(i * 5), 0};
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 9; ++x) {
-            uint8_t* row = pal4.ScanLineW(y);
-            uint8_t index = uint8_t((x + 3 * y) % 16);
-            row[x / 2] = uint8_t(x % 2 ? (row[x / 2] & 0xF0) | index : (row[x / 2] & 0x0F) | index << 4);
-        }
+    auto palette4 = [](int w, int h) {
+        TBitmap pal4(w, h, TPixelFormat::pf4bit);
+        for (int i = 0; i < 16; ++i) pal4.Palette()[i] = gfx::TRGBQuad{uint8_t(255 - i * 3), uint8_t(i * 17), uint8_t(i * 5), 0};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* row = pal4.ScanLineW(y);
+                uint8_t index = uint8_t((x + 3 * y) % 16);
+                row[x / 2] = uint8_t(x % 2 ? (row[x / 2] & 0xF0) | index : (row[x / 2] & 0x0F) | index << 4);
+            }
+        return pal4;
+    };
     struct Case {
         const char* name;
         TBitmap bitmap;
         int width;
     } cases[] = {
         {"palette 8", Palette8(13, 7), 13},
-        {"palette 4", pal4, 8},
+        {"palette 4", palette4(9, 3), 9},
+        // Every column of a 4-bit picture, whatever its width.
+        {"palette 4, 13 wide", palette4(13, 4), 13},
+        {"palette 4, 1 wide", palette4(1, 3), 1},
+        {"palette 4, 2 wide", palette4(2, 2), 2},
+        {"palette 4, 15 wide", palette4(15, 2), 15},
         {"rgb 24", Colour(11, 6, TPixelFormat::pf24bit), 11},
         {"rgb device", Colour(5, 9, TPixelFormat::pfDevice), 5},
         {"rgb wide", Colour(43, 4, TPixelFormat::pf24bit), 43},
