@@ -1,5 +1,6 @@
 #include "tests/rtl/FaultyCalls.h"
 
+#include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +9,8 @@
 
 extern "C" int __real_close(int fd);
 extern "C" int __real_fsync(int fd);
+extern "C" int __real_renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName,
+                                unsigned int flags);
 
 namespace faulty {
 namespace {
@@ -43,6 +46,23 @@ FailOnTemporaryFile::~FailOnTemporaryFile() { Armed = false; }
 
 int FailOnTemporaryFile::Failures() const { return Count; }
 
+namespace {
+
+std::atomic<bool> RenameTakenAway{false};
+std::atomic<int> RenameRefusals{0};
+
+}  // namespace
+
+NoExclusiveRename::NoExclusiveRename()
+{
+    RenameRefusals = 0;
+    RenameTakenAway = true;
+}
+
+NoExclusiveRename::~NoExclusiveRename() { RenameTakenAway = false; }
+
+int NoExclusiveRename::Refusals() const { return RenameRefusals; }
+
 }  // namespace faulty
 
 extern "C" int __wrap_close(int fd)
@@ -65,4 +85,15 @@ extern "C" int __wrap_fsync(int fd)
         return -1;
     }
     return __real_fsync(fd);
+}
+
+extern "C" int __wrap_renameat2(int oldFolder, const char* oldName, int newFolder, const char* newName,
+                                unsigned int flags)
+{
+    if (faulty::RenameTakenAway && (flags & RENAME_NOREPLACE)) {
+        ++faulty::RenameRefusals;
+        errno = EINVAL;
+        return -1;
+    }
+    return __real_renameat2(oldFolder, oldName, newFolder, newName, flags);
 }

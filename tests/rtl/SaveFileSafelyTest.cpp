@@ -437,3 +437,54 @@ TEST_F(SaveSafely, NewFileNeverTakesANameThatIsTakenBeforeOrDuringTheWrite)
     EXPECT_EQ(TempFolderFixture::Get(name), "theirs");
     EXPECT_EQ(Entries(), (std::set<std::string>{"seg.jpg"}));
 }
+
+// Where the file system has no exclusive rename, a hard link takes the name: a file that another
+// program makes meanwhile stays, and no temporary name is left beside the new file.
+TEST_F(SaveSafely, NewFileWithoutAnExclusiveRenameTakesOnlyAFreeName)
+{
+    faulty::NoExclusiveRename noExclusiveRename;
+    const String name = tmp.File("seg.jpg");
+    const auto write = [](TStream& s) { s.WriteBuffer("new", 3); };
+    EXPECT_TRUE(SaveNewFileSafely(name, write));
+    EXPECT_EQ(TempFolderFixture::Get(name), "new");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"seg.jpg"}));
+    struct stat st {};
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+
+    std::filesystem::remove(name);
+    EXPECT_FALSE(SaveNewFileSafely(name, [&](TStream& s) {
+        TempFolderFixture::Put(name, "theirs");
+        write(s);
+    }));
+    EXPECT_EQ(TempFolderFixture::Get(name), "theirs");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"seg.jpg"}));
+    EXPECT_EQ(noExclusiveRename.Refusals(), 2) << "the exclusive rename was not tried";
+}
+
+// A scratch name that another user took first in a shared folder cannot be deleted; the file
+// is then not made, and what he left there is neither opened nor written.
+TEST_F(SaveSafely, ScratchFileNeverOpensWhatAnotherUserLeftUnderItsName)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 01777), 0);
+    const String file = tmp.File("Temp.jpg"), pipe = tmp.File("Temp.bmp");
+    testuser::RunAsUser(testuser::Other, testuser::Other, [&] {
+        TempFolderFixture::Put(file, "planted");
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+    });
+    testuser::RunAsUser(testuser::Nobody, testuser::Nobody, [&] {
+        for (const String& name : {file, pipe}) {
+            try {
+                WriteScratchFile(name, [](TStream& s) { s.WriteBuffer("the user's picture", 18); });
+                ADD_FAILURE() << name << " was written";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". File exists");
+            }
+        }
+    });
+    EXPECT_EQ(TempFolderFixture::Get(file), "planted");
+    EXPECT_EQ(ModeOf(file) & 0777, 0666u);
+    EXPECT_TRUE(S_ISFIFO(ModeOf(pipe)));
+}
