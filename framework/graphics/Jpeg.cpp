@@ -29,6 +29,7 @@ constexpr int kMaxScans = 500;                // progressive files with more sca
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    bool dataEnded = false;  // the stream ended before its end marker
 };
 
 void ErrorExit(j_common_ptr cinfo)
@@ -36,8 +37,44 @@ void ErrorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings (corrupt data, premature end) do not stop decoding, and nothing is printed.
-void EmitMessage(j_common_ptr, int) {}
+// Warnings that mean picture data is missing or wrong: libjpeg goes on with grey or garbled
+// pixels, which we refuse as a damaged file. The others (bytes before a marker, odd scan or JFIF
+// fields, an unknown Adobe transform, a bad ICC marker) leave every pixel decoded from the file.
+bool LosesPixels(int code)
+{
+    return code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_ARITH_BAD_CODE ||
+           code == JWRN_MUST_RESYNC;
+}
+
+// A stream that ends early is damaged when data of the picture was still to come. In one
+// Huffman-coded scan holding every component, the entropy decoder says so itself (a missing bit
+// gives JWRN_HIT_MARKER), so an end that only the end marker misses, as some writers leave it,
+// still decodes whole. In pictures of several scans or arithmetic coding the end cannot be told
+// from a lost scan.
+bool EndLosesPixels(j_common_ptr cinfo)
+{
+    if (!cinfo->is_decompressor) return true;
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    return d->progressive_mode || d->arith_code || d->comps_in_scan < d->num_components;
+}
+
+// Warnings of damage end the guarded step as errors do; a stream that ended early is named as
+// the reason of the damage it causes. Nothing is printed.
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) return;  // trace messages
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    const int code = err->pub.msg_code;
+    if (code == JWRN_JPEG_EOF) {
+        err->dataEnded = true;
+        if (!EndLosesPixels(cinfo)) return;
+    } else if (!LosesPixels(code)) {
+        return;
+    } else if (err->dataEnded) {
+        err->pub.msg_code = JWRN_JPEG_EOF;
+    }
+    err->pub.error_exit(cinfo);
+}
 void OutputMessage(j_common_ptr) {}
 
 void LimitScans(j_common_ptr cinfo)

@@ -9,7 +9,8 @@
 
 namespace gfx {
 
-// Raised for every libjpeg error: "JPEG error #%d" with the library's message code.
+// Raised for every libjpeg error, and for the warnings of a damaged file (data that ends before the
+// picture does, garbled or lost data): "JPEG error #%d" with the library's message code.
 class EJPEG : public rtl::EInvalidGraphic {
 public:
     explicit EJPEG(int code);

@@ -703,6 +703,29 @@ TEST_F(FolderBatchTest, FilesThatCannotBeReadOrSizedArePassedOverAndTheBatchFini
     EXPECT_FALSE(app::FolderBatchRunning());
 }
 
+// A photo cut short is not converted into a picture grey from the cut on, whether it is decoded
+// whole or reduced; a photo that lacks only its end marker is whole and converted.
+TEST_F(FolderBatchTest, APhotoCutShortIsNotConvertedAndTheLineSaysWhy)
+{
+    const std::string whole = ReadFile(PutJpeg("whole.jpg", apptest::SmoothBitmap(320, 240)));
+    apptest::WriteBytes(Source + "cut.jpg", whole.substr(0, whole.size() * 3 / 4));
+    apptest::WriteBytes(Source + "noend.jpg", whole.substr(0, whole.size() - 2));
+    for (int percent : {100, 25}) {
+        SCOPED_TRACE(percent);
+        for (const auto& e : fs::directory_iterator(Output)) fs::remove(e.path());
+        W().ScrollBar1->SetPosition(percent);
+        RunBatch(app::TOutputType::Bitmap);
+        std::vector<String> lines = ResultLines();
+        std::ranges::sort(lines);
+        EXPECT_EQ(lines, (std::vector<String>{"  Not converted -> " + Source + "cut.jpg: JPEG error #120",
+                                              "  Successfully Created -> " + Output + "noend.BMP",
+                                              "  Successfully Created -> " + Output + "whole.BMP"}));
+        EXPECT_FALSE(fs::exists(Output + "cut.BMP"));
+        EXPECT_EQ(Status(), "Finished. Total Files = 2");
+        EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    }
+}
+
 TEST_F(FolderBatchTest, APictureWhoseNewSizeRoundsToNothingIsPassedOver)
 {
     PutBmp("small.bmp", apptest::PatternBitmap(20, 20));

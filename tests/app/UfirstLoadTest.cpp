@@ -239,6 +239,38 @@ TEST_F(LoadTest, SecondPictureReplacesTheFirstAndAFailingOneKeepsIt)
     EXPECT_EQ(ini.ReadString("History", "Last Dir", ""), Pictures + "/");
 }
 
+// A photo cut short would decode grey from the cut on: it is refused as a damaged JPEG, and the
+// picture chosen before stays everywhere. One that lacks only its end marker is whole and loads.
+TEST_F(LoadTest, AJpegCutShortIsRefusedAndTheFirstPictureStays)
+{
+    Start();
+    Select(SaveBmp("first.bmp", PatternBitmap(50, 40)));
+    const String photo = SaveJpeg("photo.jpg", SmoothBitmap(320, 240));
+    std::ifstream in(photo, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    const String facts = app::FrmFirst->LblSizeAndWidth->Caption();
+
+    const String cut = Pictures + "/cut.jpg";
+    WriteBytes(cut, whole.substr(0, whole.size() * 3 / 4));
+    Select(cut);
+    ASSERT_EQ(Texts(), std::vector<String>{"JPEG error #120"});
+    EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtError);
+    EXPECT_EQ(app::SourceWidth, 50);
+    EXPECT_EQ(Hidden().Picture().Width(), 50);
+    EXPECT_EQ(Saved().Picture().Width(), 50);
+    EXPECT_EQ(app::Frmadjust->Image1->Picture().Width(), 50);
+    EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), "Image Chosen: first.bmp");
+    EXPECT_EQ(app::FrmFirst->LblSizeAndWidth->Caption(), facts);
+
+    Seam->Messages.clear();
+    const String noEnd = Pictures + "/no-end.jpg";
+    WriteBytes(noEnd, whole.substr(0, whole.size() - 2));
+    Select(noEnd);
+    EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), "Image Chosen: no-end.jpg");
+    EXPECT_EQ(app::SourceWidth, 320);
+}
+
 TEST_F(LoadTest, FileOfTwoGigabytesLoadsWithAllItsFacts)
 {
     Start();

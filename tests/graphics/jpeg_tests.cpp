@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "framework/graphics/Jpeg.h"
 #include "framework/graphics/Metafile.h"
@@ -237,7 +238,8 @@ TEST(JpegImage, DamagedFilesRaiseJpegErrors)
     for (const Bytes& bad : Damaged(good)) {
         try {
             TJPEGImage jpeg = Load(bad);
-            // Damage inside the scan data is repaired by libjpeg; the picture keeps its size.
+            // Damage that leaves every pixel decoded from the file (bytes changed in a table, a
+            // coefficient changed) gives a picture of the file's size.
             EXPECT_GE(bad.size(), headerEnd);
             EXPECT_GT(jpeg.Width(), 0);
         } catch (const EJPEG& e) {
@@ -247,6 +249,166 @@ TEST(JpegImage, DamagedFilesRaiseJpegErrors)
     EXPECT_THROW(Load(Bytes()), EJPEG);
     EXPECT_THROW(Load(Bytes{'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'}), EJPEG);
 }
+
+// A JPEG stream of the picture as libjpeg writes it: baseline or progressive, with a restart
+// marker after every restartRows rows of MCUs (0: none).
+Bytes EncodeStream(const TBitmap& picture, bool progressive, int restartRows = 0)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(picture.Width());
+    c.image_height = JDIMENSION(picture.Height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
+    c.restart_in_rows = restartRows;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(picture.Width()) * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const TColor rgb = picture.GetPixel(x, y);
+            row[size_t(x) * 3] = GetRValue(rgb);
+            row[size_t(x) * 3 + 1] = GetGValue(rgb);
+            row[size_t(x) * 3 + 2] = GetBValue(rgb);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Where the marker FF code starts, from `from` on; SIZE_MAX when there is none.
+size_t FindMarker(const Bytes& data, uint8_t code, size_t from = 0)
+{
+    for (size_t i = from; i + 1 < data.size(); ++i)
+        if (data[i] == 0xFF && data[i + 1] == code) return i;
+    return SIZE_MAX;
+}
+
+// Where the entropy-coded data of the first scan begins (after its SOS header).
+size_t FirstScanData(const Bytes& data)
+{
+    const size_t sos = FindMarker(data, 0xDA);
+    return sos + 2 + (size_t(data[sos + 2]) << 8 | data[sos + 3]);
+}
+
+Bytes Spliced(const Bytes& data, size_t at, size_t erase, const Bytes& insert = {})
+{
+    Bytes out(data.begin(), data.begin() + std::ptrdiff_t(at));
+    out.insert(out.end(), insert.begin(), insert.end());
+    out.insert(out.end(), data.begin() + std::ptrdiff_t(at + erase), data.end());
+    return out;
+}
+
+const TBitmap& DamagePicture()
+{
+    static const TBitmap picture = Pattern(96, 64);
+    return picture;
+}
+
+Bytes Baseline() { return EncodeStream(DamagePicture(), false); }
+Bytes WithRestarts() { return EncodeStream(DamagePicture(), false, 1); }
+
+struct DamageCase {
+    const char* name;
+    Bytes (*make)();
+    int code;  // the error's code; 0 for a file that decodes whole, as its sound form does
+    Bytes (*sound)() = Baseline;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+// Every damaged form of a file fails with the reason of its damage; the harmless oddities that
+// writers leave in sound files decode to the sound file's pixels.
+class JpegDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(JpegDamage, FailsWithItsReasonOrDecodesWhole)
+{
+    const DamageCase& c = GetParam();
+    const Bytes file = c.make();
+    if (c.code != 0) {
+        try {
+            Load(file);
+            ADD_FAILURE() << "the damaged file loaded";
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_EQ(e.Message(), "JPEG error #" + std::to_string(c.code));
+        }
+        return;
+    }
+    TBitmap sound, got;
+    Load(c.sound()).ToBitmap(sound);
+    Load(file).ToBitmap(got);
+    EXPECT_EQ(BitmapRgb(got), BitmapRgb(sound));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, JpegDamage,
+    ::testing::Values(
+        // The data ends early: the rest of the picture would be grey.
+        DamageCase{"BaselineCutInItsScan", [] { const Bytes b = Baseline(); return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * 2 / 3)); },
+                   JWRN_JPEG_EOF},
+        DamageCase{"BaselineCutOneByteAfterItsHeader", [] { const Bytes b = Baseline(); return Bytes(b.begin(), b.begin() + std::ptrdiff_t(FirstScanData(b) + 1)); },
+                   JWRN_JPEG_EOF},
+        DamageCase{"ProgressiveCutInAScan", [] { const Bytes p = EncodeStream(DamagePicture(), true); return Bytes(p.begin(), p.begin() + std::ptrdiff_t(p.size() / 2)); },
+                   JWRN_JPEG_EOF},
+        DamageCase{"ProgressiveCutBetweenScans", [] {
+                       const Bytes p = EncodeStream(DamagePicture(), true);
+                       const size_t second = FindMarker(p, 0xDA, FindMarker(p, 0xDA) + 2);
+                       return Bytes(p.begin(), p.begin() + std::ptrdiff_t(second));
+                   },
+                   JWRN_JPEG_EOF},
+        // Data lost inside the file, its end marker still there.
+        DamageCase{"ScanDataMissingBeforeTheEnd", [] {
+                       const Bytes b = Baseline();
+                       const size_t start = FirstScanData(b), end = FindMarker(b, 0xD9, start);
+                       return Spliced(b, start + (end - start) / 3, (end - start) / 2);
+                   },
+                   JWRN_HIT_MARKER},
+        DamageCase{"GarbledHuffmanCodes", [] {
+                       const Bytes b = Baseline();
+                       const size_t at = FirstScanData(b) + 40;
+                       return Spliced(b, at, 8, Bytes{0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00});
+                   },
+                   JWRN_HUFF_BAD_CODE},
+        DamageCase{"ARestartMarkerLost", [] {
+                       const Bytes r = WithRestarts();
+                       return Spliced(r, FindMarker(r, 0xD0, FirstScanData(r)), 2);
+                   },
+                   JWRN_MUST_RESYNC},
+        // Harmless: every pixel still comes from the file.
+        DamageCase{"NoEndMarker", [] { const Bytes b = Baseline(); return Bytes(b.begin(), b.end() - 2); }, 0},
+        DamageCase{"BytesBeforeARestartMarker", [] {
+                       const Bytes r = WithRestarts();
+                       return Spliced(r, FindMarker(r, 0xD0, FirstScanData(r)), 0, Bytes(7, 0x00));
+                   },
+                   0, WithRestarts},
+        DamageCase{"BytesBetweenHeaderMarkers", [] { const Bytes b = Baseline(); const size_t dqt = FindMarker(b, 0xDB); return Spliced(b, dqt, 0, Bytes{1, 2, 3}); }, 0},
+        DamageCase{"UnusualSequentialScanFields", [] {
+                       Bytes b = Baseline();
+                       b[FirstScanData(b) - 1] = 0x11;  // successive approximation in a baseline scan
+                       return b;
+                   },
+                   0},
+        DamageCase{"UnknownJfifRevision", [] {
+                       Bytes b = Baseline();
+                       const size_t app0 = FindMarker(b, 0xE0);
+                       b[app0 + 9] = 3;  // "JFIF\0" then the major revision
+                       return b;
+                   },
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegImage, SizeBeyondWhatTheDataCanHoldIsRefused)
 {
