@@ -57,6 +57,9 @@ constexpr const char* SSaveAllHint =
     "sunset2.jpg, etc)";
 constexpr const char* SAllSaved =
     "All image segments have now been saved. These images were saved in the following folder: ";
+constexpr const char* SNoneSaved =
+    "No image segment has been saved: every file name was already taken, and each existing file was kept. "
+    "These files are in the following folder: ";
 constexpr const char* SCopied =
     "Your chosen image segment has now been copied into the windows clipboard. You may now paste your "
     "image segment into any other application or document.";
@@ -284,9 +287,10 @@ void TFrmView::CmdworkClick(ui::TObject*)
 
 // The files are encoded ahead on the run-time library's pool; questions, messages and writes
 // stay on this thread, in the segments' order.
-void TFrmView::SaveEverySegment(const String& chosen)
+int TFrmView::SaveEverySegment(const String& chosen)
 {
     ui::TBusyCursor busy;
+    int written = 0;
     std::vector<SegmentFile> files;
     int n = 0;
     for (int r = 1; r <= SplitRows; ++r)
@@ -300,9 +304,10 @@ void TFrmView::SaveEverySegment(const String& chosen)
         count, EncoderCount(count), [&](int i) { EncodeSegmentFile(files[size_t(i)], quality); },
         [&](int i) {
             ui::LetWindowsRepaint();
-            SaveAskingFirst(files[size_t(i)], quality);
+            if (SaveAskingFirst(files[size_t(i)], quality)) ++written;
             files[size_t(i)] = SegmentFile();  // its pixels and bytes are no longer needed
         });
+    return written;
 }
 
 void TFrmView::CmdSaveAllClick(ui::TObject*)
@@ -314,8 +319,8 @@ void TFrmView::CmdSaveAllClick(ui::TObject*)
     const String chosen = SaveDialog1->FileName();
     JpegQuality = DefaultJpegQuality;
     if (FormatForName(chosen) == SaveFormat::Jpeg) AskJpegQuality();
-    SaveEverySegment(chosen);
-    ui::ShowMessage(SAllSaved + rtl::ExtractFilePath(chosen));
+    if (SaveEverySegment(chosen) == 0) ui::ShowMessage(SNoneSaved + rtl::ExtractFilePath(chosen));
+    else ui::ShowMessage(SAllSaved + rtl::ExtractFilePath(chosen));
 }
 
 // ---- copy, print, paint ----------------------------------------------------------------------------

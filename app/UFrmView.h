@@ -89,7 +89,8 @@ public:
 
 private:
     // Writes every segment under the chosen name with its running number, in row-major order.
-    void SaveEverySegment(const String& chosen);
+    // The number of files written.
+    int SaveEverySegment(const String& chosen);
     bool FSelected = false;
 };
 

@@ -173,6 +173,34 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SaveAllExisting,
                                            ExistingCase{"sunset.bmp", false}),
                          [](const auto& info) { return testname::Word(info.param.chosen); });
 
+// A second Save All over the files of the first, every question answered No: nothing is written,
+// and the last message says so instead of calling them saved.
+TEST_F(ViewerTest, SaveAllThatWritesNothingSaysSo)
+{
+    for (const char* ext : {".jpg", ".png", ".bmp"}) {
+        SCOPED_TRACE(ext);
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directories(Folder);
+        app::TFrmView& view = MakeViewer(2, 2, 10, 10);
+        Seam.Files.push_back(File(std::string("sunset") + ext));
+        view.CmdSaveAll->Click();
+        ASSERT_EQ(Seam.Texts().back(), FinalMessage(Folder + "/"));
+        std::vector<std::string> before;
+        for (int n = 1; n <= 4; ++n) before.push_back(viewtest::ReadFile(File("sunset" + std::to_string(n) + ext)));
+
+        Seam.Messages.clear();
+        Seam.Files.push_back(File(std::string("sunset") + ext));
+        Seam.Answers = {ui::mrOk, ui::mrNo, ui::mrNo, ui::mrNo, ui::mrNo};
+        view.CmdSaveAll->Click();
+        ASSERT_EQ(Seam.Messages.size(), 6u);
+        EXPECT_EQ(Seam.Texts().back(),
+                  "No image segment has been saved: every file name was already taken, and each existing file was "
+                  "kept. These files are in the following folder: " + Folder + "/");
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(viewtest::ReadFile(File("sunset" + std::to_string(n) + ext)), before[size_t(n - 1)]) << n;
+    }
+}
+
 TEST_F(ViewerTest, SaveAllCancelledAfterTheHint)
 {
     app::TFrmView& view = MakeViewer(2, 2, 10, 10);
