@@ -354,16 +354,21 @@ bool CopiedForGallery(const String& name)
 }
 
 void CopyForGallery(const String& name, const TBatchSettings& settings, bool thumbnailsMade,
-                    const std::set<String>& keep, TBatchView& view)
+                    const TGalleryWrites& writes, TBatchView& view)
 {
     const TBatchFolders& folders = settings.Folders;
     if (!folders.MakeWebPage || !thumbnailsMade || !CopiedForGallery(name)) return;
     // The converted file carries the output type's extension in upper case.
     const String thumb = folders.Web + ThumbPrefix + name, full = folders.Web + FullSizePrefix + name;
     const auto copy = [&](const String& source, const String& dest) {
-        String problem;
-        if (!keep.contains(dest) && !CopyFileViaStream(source, dest, &problem))
-            view.AddResult(LineNotCopied + dest + ": " + problem);
+        if (writes.Keep.contains(dest)) return;
+        try {
+            rtl::TMemoryStream bytes;
+            bytes.LoadFromFile(source);
+            writes.Write(dest, [&](rtl::TStream& out) { bytes.SaveToStream(out); });
+        } catch (...) {
+            view.AddResult(LineNotCopied + dest + ": " + ErrorText(std::current_exception()));
+        }
     };
     copy(rtl::ChangeFileExt(folders.Output + name, ".JPG"), thumb);
     copy(folders.Source + name, full);
@@ -386,15 +391,18 @@ std::vector<String> GalleryFilesPresent(const std::vector<String>& found, const 
     return paths;
 }
 
-// One question for the whole batch before any gallery file replaces one already there; the files
-// to keep, each named in the results. Found files that the gallery will replace (the web folder is
-// the source folder) are not converted: whether one is read before or after its copy replaces it
-// would depend on how far ahead the batch reads.
-std::set<String> GalleryFilesKept(std::vector<String>& found, const TBatchSettings& settings,
-                                  const TBatchTally& tally, TBatchView& view)
+// One question for the whole batch before any gallery file replaces one already there: the files
+// it names are replaced after Yes, kept after No (each named in the results); every other gallery
+// file is written only where its name is still free. Found files that the gallery will replace
+// (the web folder is the source folder) are not converted: whether one is read before or after its
+// copy replaces it would depend on how far ahead the batch reads.
+TGalleryWrites GalleryWrites(std::vector<String>& found, const TBatchSettings& settings, const TBatchTally& tally,
+                             TBatchView& view)
 {
+    TGalleryWrites writes;
+    writes.Note = [&view](const String& line) { view.AddResult(line); };
     const std::vector<String> present = GalleryFilesPresent(found, settings, tally);
-    if (present.empty()) return {};
+    if (present.empty()) return writes;
     String names;
     for (size_t i = 0; i < present.size() && i < GalleryFilesNamed; ++i)
         names += (i ? ", " : "") + rtl::ExtractFileName(present[i]);
@@ -402,24 +410,25 @@ std::set<String> GalleryFilesKept(std::vector<String>& found, const TBatchSettin
     const String question =
         rtl::Format(MsgReplaceGalleryFiles, {int64_t(present.size()), settings.Folders.Web, names});
     if (ui::MessageDlg(question, ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes) {
-        const std::set<String> replaced(present.begin(), present.end());
-        std::erase_if(found, [&](const String& name) { return replaced.contains(settings.Folders.Source + name); });
-        return {};
+        writes.Replace = {present.begin(), present.end()};
+        std::erase_if(found, [&](const String& name) { return writes.Replace.contains(settings.Folders.Source + name); });
+        return writes;
     }
     for (const String& path : present) view.AddResult(LineAlreadyExists + path);
-    return {present.begin(), present.end()};
+    writes.Keep = {present.begin(), present.end()};
+    return writes;
 }
 
-void OfferGallery(const TBatchSettings& settings, TBatchTally& tally, const std::set<String>& keep)
+void OfferGallery(const TBatchSettings& settings, TBatchTally& tally, const TGalleryWrites& writes)
 {
     const String& web = settings.Folders.Web;
     if (!settings.Folders.MakeWebPage || tally.Count <= 0) return;
     if (ui::MessageDlg(MsgGalleryQuestion, ui::TMsgDlgType::mtInformation, ui::mbYes | ui::mbNo) != ui::mrYes) return;
-    WriteMenuAndMainPages(web, keep);
+    WriteMenuAndMainPages(web, writes);
     if (tally.JpegThumbnailsMade) {
-        WriteIndexPage(web, keep);
+        const bool shown = WriteIndexPage(web, writes);
         tally.JpegThumbnailsMade = false;
-        ui::ShowMessage(MsgGalleryShown + web);
+        if (shown) ui::ShowMessage(MsgGalleryShown + web);
     } else {
         ui::ShowMessage(MsgNoJpegThumbnails);
     }
@@ -444,7 +453,7 @@ struct TBatchStopped {};
 // order. A file that cannot be read or resized is passed over with a results line that names it
 // and says why; an error while writing ends the batch.
 void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& settings, TBatchView& view,
-                       TBatchTally& tally, const std::set<String>& keep)
+                       TBatchTally& tally, const TGalleryWrites& writes)
 {
     const String& source = settings.Folders.Source;
     struct Ahead {
@@ -502,7 +511,7 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
         ahead[size_t(i)] = Ahead();
         if (problem.empty()) {
             WriteFolderFile(name, std::move(picture), settings, view, tally);
-            CopyForGallery(name, settings, tally.JpegThumbnailsMade, keep, view);
+            CopyForGallery(name, settings, tally.JpegThumbnailsMade, writes, view);
         } else {
             view.AddResult(LineNotConverted + source + name + ": " + problem);
         }
@@ -546,9 +555,9 @@ void RunFolderBatch(const TBatchSettings& settings, TBatchView& view, TBatchTall
     // the default handler shows it; the batch still sums up what it did.
     try {
         std::vector<String> found = FindBatchFiles(settings.Folders.Source, settings.Mask);
-        const std::set<String> keep = GalleryFilesKept(found, settings, tally, view);
-        ConvertFoundFiles(found, settings, view, tally, keep);
-        OfferGallery(settings, tally, keep);
+        const TGalleryWrites writes = GalleryWrites(found, settings, tally, view);
+        ConvertFoundFiles(found, settings, view, tally, writes);
+        OfferGallery(settings, tally, writes);
     } catch (const TBatchStopped&) {
         return;
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/Converter.h"
 #include "framework/rtl/Classes.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Shell.h"
@@ -91,12 +92,12 @@ private:
     rtl::TStream& FOut;
 };
 
-// Writes a page anew through the safe routine, so a page that cannot be written leaves the old one
-// whole. Any failure to create or write it is the run-time library's I/O error.
-void WritePage(const String& path, const std::function<void(PageText&)>& write)
+// Writes a page through the safe routine by the rules of writes, so a page that cannot be written
+// leaves the old one whole. Any failure to create or write it is the run-time library's I/O error.
+bool WritePage(const String& path, const TGalleryWrites& writes, const std::function<void(PageText&)>& write)
 {
     try {
-        rtl::SaveFileSafely(path, [&](rtl::TStream& out) {
+        return writes.Write(path, [&](rtl::TStream& out) {
             PageText page(out);
             write(page);
         });
@@ -109,6 +110,23 @@ void WritePage(const String& path, const std::function<void(PageText&)>& write)
 
 }  // namespace
 
+bool TGalleryWrites::Write(const String& path, const std::function<void(rtl::TStream&)>& write) const
+{
+    if (Keep.contains(path)) return false;
+    if (Replace.contains(path)) {
+        rtl::SaveFileSafely(path, write);
+        return true;
+    }
+    try {
+        if (rtl::SaveNewFileSafely(path, write)) return true;
+    } catch (const rtl::EFCreateError&) {
+        // Taken by something the safe write would not replace either (a folder, a pipe, a link).
+        if (!rtl::NameTaken(path)) throw;
+    }
+    if (Note) Note(LineAlreadyExists + path);
+    return false;
+}
+
 String FullSizeName(const String& thumbName)
 {
     return FullSizePrefix + (thumbName.size() > 2 ? thumbName.substr(2) : String());
@@ -120,12 +138,10 @@ String MenuEntryLine(const String& thumbName)
            LinkText(thumbName) + "\"></a><br>";
 }
 
-void WriteMenuAndMainPages(const String& webFolder, const std::set<String>& keep)
+void WriteMenuAndMainPages(const String& webFolder, const TGalleryWrites& writes)
 {
-    if (!keep.contains(webFolder + MainPageName))
-        WritePage(webFolder + MainPageName, [](PageText& page) { page.WriteLines(MainPageLines); });
-    if (keep.contains(webFolder + MenuPageName)) return;
-    WritePage(webFolder + MenuPageName, [&](PageText& page) {
+    WritePage(webFolder + MainPageName, writes, [](PageText& page) { page.WriteLines(MainPageLines); });
+    WritePage(webFolder + MenuPageName, writes, [&](PageText& page) {
         page.WriteLines(MenuPageHeadLines);
         try {
             for (const String& thumb : rtl::FindFiles(webFolder, ThumbMask)) page.WriteLine(MenuEntryLine(thumb));
@@ -136,12 +152,14 @@ void WriteMenuAndMainPages(const String& webFolder, const std::set<String>& keep
     });
 }
 
-void WriteIndexPage(const String& webFolder, const std::set<String>& keep)
+bool WriteIndexPage(const String& webFolder, const TGalleryWrites& writes)
 {
     const String page = webFolder + IndexPageName;
-    if (!keep.contains(page)) WritePage(page, [](PageText& text) { text.WriteLines(IndexPageLines); });
-    if (ui::ShellExecute(nullptr, "open", page, "", "", ui::SW_SHOWMAXIMIZED) < 32)
-        ui::ShowMessage(MsgNoBrowser + page);
+    if (!WritePage(page, writes, [](PageText& text) { text.WriteLines(IndexPageLines); }) && !writes.Keep.contains(page))
+        return false;
+    if (ui::ShellExecute(nullptr, "open", page, "", "", ui::SW_SHOWMAXIMIZED) >= 32) return true;
+    ui::ShowMessage(MsgNoBrowser + page);
+    return false;
 }
 
 }  // namespace app

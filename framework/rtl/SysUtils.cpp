@@ -417,6 +417,12 @@ bool IsRegularFile(const String& path)
 
 }  // namespace
 
+bool NameTaken(const String& path)
+{
+    struct stat st {};
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
 bool FileExists(const String& path)
 {
     if (IsRegularFile(path)) return true;

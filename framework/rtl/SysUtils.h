@@ -137,6 +137,8 @@ String TempFolder();                          // $TMPDIR or /tmp, without traili
 
 // ---- file system --------------------------------------------------------------
 
+// Something stands at the name itself: a file, a folder, a pipe, a link (to anything or nothing).
+bool NameTaken(const String& path);
 // A regular file (links followed), or a link whose target cannot be found: a name that a new
 // file must not take.
 bool FileExists(const String& path);

@@ -11,6 +11,7 @@
 #include "app/Ucompress.h"
 #include "app/Ufolders.h"
 #include "framework/ui/Application.h"
+#include "framework/ui/Shell.h"
 #include "framework/graphics/Png.h"
 #include "gif/GifUnit.h"
 #include "tiff/Bmp2Tiff.h"
@@ -599,6 +600,35 @@ TEST_F(FolderBatchTest, NoToTheGalleryWritesNoPageAndKeepsTheThumbnailsFlag)
     EXPECT_EQ(Seam->Messages[2].Text,
               "No JPG thumbnails were created. To create a webpage of thumbnails, save your thumbnail images as JPG. "
               "Once you save your thumbnails as JPG, a webpage will be generated and displayed.");
+}
+
+// The gallery is said to be displayed only when the desktop's opener took the page; when nothing
+// opens it, the user learns where it lies and nothing more.
+TEST_F(FolderBatchTest, TheGalleryIsCalledDisplayedOnlyWhenTheOpenerTookIt)
+{
+    PutJpeg("beach.jpg", apptest::SmoothBitmap(30, 20));
+    app::MakeWebPage = true;
+    const String noBrowser = "You cannot view this file because you do not have a default web browser setup.";
+    const String displayed = "Your webpage is now displayed for you.";
+    struct Case {
+        int Shell;
+        bool Displayed;
+    } cases[] = {{ui::SE_ERR_NOASSOC, false}, {ui::SE_ERR_FNF, false}, {42, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Shell);
+        for (const String& folder : {Output, Web})
+            for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+        Seam->Messages.clear();
+        Seam->ShellResults = {c.Shell};
+        Seam->Answers = {ui::mrYes};
+        RunBatch(app::TOutputType::Jpeg);
+        const std::vector<String> texts = Seam->Texts();
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_TRUE(texts[0].starts_with("We will now automatically create a webpage")) << texts[0];
+        EXPECT_EQ(texts[1].starts_with(displayed), c.Displayed) << texts[1];
+        EXPECT_EQ(texts[1].starts_with(noBrowser), !c.Displayed) << texts[1];
+        EXPECT_TRUE(fs::exists(Web + "index.html"));
+    }
 }
 
 TEST_F(FolderBatchTest, EmptyFolderGivesTheTwoLinesTheFolderAndNoGalleryQuestion)

@@ -130,7 +130,7 @@ TEST_F(GalleryTest, MainAndMenuPagesAreWrittenByteForByte)
     fs::create_directory(Web + "T_folder.JPG");
     WriteBytes(Web + "main.html", "an older, much longer page that must be replaced entirely ...........");
 
-    app::WriteMenuAndMainPages(Web);
+    app::WriteMenuAndMainPages(Web, {.Replace = {Web + "main.html"}});  // the user said Yes
 
     EXPECT_EQ(ReadAll(Web + "main.html"),
               CrLf({kHead, kBody,
@@ -179,13 +179,15 @@ TEST_F(GalleryTest, PagesThatCannotBeWrittenRaiseTheIoError)
     EXPECT_THROW(app::WriteMenuAndMainPages(Root + "/missing/"), rtl::EInOutError);
     EXPECT_THROW(app::WriteIndexPage(Root + "/missing/"), rtl::EInOutError);
     EXPECT_TRUE(Seam->ShellCalls.empty());
-    // A folder where the menu should go: main.html is written, menu.html cannot be.
+    // A folder where the menu should go, which the user said Yes to replacing: main.html is
+    // written, menu.html cannot be.
     fs::create_directory(Web + "menu.html");
-    EXPECT_THROW(app::WriteMenuAndMainPages(Web), rtl::EInOutError);
+    EXPECT_THROW(app::WriteMenuAndMainPages(Web, {.Replace = {Web + "menu.html"}}), rtl::EInOutError);
     EXPECT_TRUE(fs::is_regular_file(Web + "main.html"));
     EXPECT_TRUE(Seam->Messages.empty());
 }
 
+// Pages and copies the user said Yes to replacing.
 TEST_F(GalleryTest, PagesAndCopiesReplaceThroughLinksAndKeepPermissions)
 {
     const String elsewhere = Root + "/elsewhere/";
@@ -199,7 +201,7 @@ TEST_F(GalleryTest, PagesAndCopiesReplaceThroughLinksAndKeepPermissions)
     WriteBytes(Web + "a.jpg", "new thumbnail");
 
     EXPECT_TRUE(app::CopyFileViaStream(Web + "a.jpg", Web + "T_a.jpg"));
-    app::WriteMenuAndMainPages(Web);
+    app::WriteMenuAndMainPages(Web, {.Replace = {Web + "menu.html", Web + "main.html"}});
     EXPECT_TRUE(fs::is_symlink(Web + "menu.html"));
     EXPECT_EQ(ReadAll(elsewhere + "menu.html").rfind(kHead, 0), 0u);
     EXPECT_NE(ReadAll(elsewhere + "menu.html").find("<img src=\"T_a.jpg\">"), std::string::npos);
@@ -223,7 +225,8 @@ TEST_F(GalleryTest, IndexPageIsWrittenAndOpenedWhole)
     }
     WriteBytes(deep + "index.html", "old");
     Seam->ShellResults = {42, ui::SE_ERR_NOASSOC};
-    app::WriteIndexPage(deep);
+    const app::TGalleryWrites yes{.Replace = {deep + "index.html"}};
+    EXPECT_TRUE(app::WriteIndexPage(deep, yes));
     const std::string index = CrLf({
         kHead,
         "<FRAMESET COLS=\"23,77\" framespacing=\"0\" frameborder=\"0\" border=\"0\"><FRAME NAME=\"menu\" "
@@ -243,7 +246,7 @@ TEST_F(GalleryTest, IndexPageIsWrittenAndOpenedWhole)
     EXPECT_TRUE(Seam->Messages.empty());
 
     // No browser: the page stays written and the user is told where it lies.
-    app::WriteIndexPage(deep);
+    EXPECT_FALSE(app::WriteIndexPage(deep, yes));
     EXPECT_EQ(ReadAll(deep + "index.html"), index);
     ASSERT_EQ(Seam->Messages.size(), 1u);
     EXPECT_EQ(Seam->Messages[0].Text,

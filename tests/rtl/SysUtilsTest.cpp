@@ -174,6 +174,23 @@ TEST(FileSystem, ExistsCreateRename)
     EXPECT_FALSE(DeleteFile(tmp.File("a")));
 }
 
+// A name is taken by whatever stands there, a link that leads nowhere or to a folder included.
+TEST(FileSystem, NameTakenByAnythingThatStandsThere)
+{
+    TempFolderFixture tmp;
+    TempFolderFixture::Put(tmp.File("file"), "x");
+    ASSERT_TRUE(CreateDir(tmp.File("folder")));
+    ASSERT_EQ(mkfifo(tmp.File("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(tmp.File("missing").c_str(), tmp.File("dangling").c_str()), 0);
+    ASSERT_EQ(symlink(tmp.File("folder").c_str(), tmp.File("to-folder").c_str()), 0);
+    ASSERT_EQ(symlink(tmp.File("loop").c_str(), tmp.File("loop").c_str()), 0);
+    for (const char* name : {"file", "folder", "pipe", "dangling", "to-folder", "loop"})
+        EXPECT_TRUE(NameTaken(tmp.File(name))) << name;
+    EXPECT_FALSE(NameTaken(tmp.File("missing")));
+    EXPECT_FALSE(NameTaken(tmp.File("missing/file")));
+    EXPECT_FALSE(NameTaken(""));
+}
+
 TEST(FileSystem, FindFilesMatchesPlainVisibleFilesWithoutCase)
 {
     TempFolderFixture tmp;

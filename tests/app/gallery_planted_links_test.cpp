@@ -1,0 +1,219 @@
+// The gallery as a second user on the machine meets it: while the victim's batch runs, the planter
+// leaves links in their shared web folder under the names of copies and pages still to come, each
+// leading to one of the victim's own files. The victim and the planter are two users who are not
+// root, each in a process of his own.
+#include "tests/app/converter_fixture.h"
+#include "tests/common/AsUser.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/Uchoice.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rtl::String;
+using convtest::ReadFile;
+
+constexpr uid_t Victim = testuser::Nobody;
+constexpr uid_t Planter = testuser::Other;
+constexpr gid_t TeamGroup = 65530;  // a group both users are in
+constexpr const char* VictimsOwn = "the victim's own";
+
+// The planter in a process of his own, planting on cue: at each cue he makes the links of the
+// next round and answers once they are there.
+class PlanterOnCue {
+public:
+    struct Link {
+        String Target, Name;
+    };
+
+    explicit PlanterOnCue(std::vector<std::vector<Link>> rounds) : FRounds(std::move(rounds)) {}
+    ~PlanterOnCue() { Finish(); }
+
+    void Start()
+    {
+        int cue[2], answer[2];
+        ASSERT_EQ(pipe(cue), 0);
+        ASSERT_EQ(pipe(answer), 0);
+        std::fflush(nullptr);
+        FPid = fork();
+        ASSERT_GE(FPid, 0);
+        if (FPid == 0) {
+            close(cue[1]);
+            close(answer[0]);
+            if (setgroups(0, nullptr) != 0 || setresgid(TeamGroup, TeamGroup, TeamGroup) != 0 ||
+                setresuid(Planter, Planter, Planter) != 0)
+                _exit(2);
+            char byte = 0;
+            for (const std::vector<Link>& round : FRounds) {
+                if (read(cue[0], &byte, 1) != 1) _exit(0);
+                for (const Link& link : round)
+                    if (symlink(link.Target.c_str(), link.Name.c_str()) != 0) _exit(3);
+                if (write(answer[1], &byte, 1) != 1) _exit(4);
+            }
+            _exit(0);
+        }
+        close(cue[0]);
+        close(answer[1]);
+        FCue = cue[1];
+        FAnswer = answer[0];
+    }
+
+    // Plants the next round and waits until it is there (from any process that has the pipes).
+    bool Cue()
+    {
+        char byte = 1;
+        return write(FCue, &byte, 1) == 1 && read(FAnswer, &byte, 1) == 1;
+    }
+
+    // Ends the planter; 0 when every round he was cued for was planted.
+    int Finish()
+    {
+        if (FPid <= 0) return FStatus;
+        close(FCue);
+        close(FAnswer);
+        int status = 0;
+        while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) {}
+        FPid = -1;
+        FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return FStatus;
+    }
+
+private:
+    std::vector<std::vector<Link>> FRounds;
+    pid_t FPid = -1;
+    int FCue = -1, FAnswer = -1;
+    int FStatus = 0;
+};
+
+class GalleryPlantedLinksTest : public convtest::ConverterTest {
+protected:
+    void SetUp() override
+    {
+        if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+        ConverterTest::SetUp();
+        chmod(Root.c_str(), 0755);
+        Victims = Root + "/victim";
+        Source = Victims + "/pictures/";
+        Output = Victims + "/converted/";
+        for (const String& folder : {Victims, Source, Output}) {
+            fs::create_directory(folder);
+            Own(folder, Victim, Victim);
+        }
+        chmod(Victims.c_str(), 0700);
+        // Shared by a group both users are in, as a team's folder is: the kernel's own rule
+        // follows every link there.
+        Web = Root + "/team/";
+        fs::create_directory(Web);
+        Own(Web, 0, TeamGroup);
+        chmod(Web.c_str(), 02775);
+    }
+
+    static void Own(const String& path, uid_t user, gid_t group)
+    {
+        ASSERT_EQ(lchown(path.c_str(), user, group), 0) << path;
+    }
+
+    // A file of the victim's, readable by him alone.
+    String VictimFile(const String& name)
+    {
+        const String path = Victims + "/" + name;
+        apptest::WriteBytes(path, VictimsOwn);
+        Own(path, Victim, Victim);
+        chmod(path.c_str(), 0600);
+        return path;
+    }
+
+    String PutPhoto(const String& name)
+    {
+        gfx::TJPEGImage jpeg;
+        jpeg.Assign(apptest::SmoothBitmap(40, 30));
+        jpeg.SaveToFile(Source + name);
+        Own(Source + name, Victim, Victim);
+        return Source + name;
+    }
+
+    // "Save The Images/Thumbnails" in folder mode over every picture, as JPEG, with the gallery.
+    void RunGalleryBatch()
+    {
+        app::FolderMode = true;
+        app::SourceFolder = Source;
+        app::OutputFolder = Output;
+        app::WebFolder = Web;
+        app::MakeWebPage = true;
+        Type = app::TOutputType::Jpeg;
+        auto others = Seam->OnShowModal;
+        Seam->OnShowModal = [others](ui::TForm& form) {
+            if (auto* chooser = dynamic_cast<app::TFrmchoice*>(&form)) chooser->BitBtn1->Click();
+            else others(form);
+        };
+        W().Cmdsave->Click();
+        Seam->OnShowModal = others;
+        app::FolderMode = app::MakeWebPage = false;
+    }
+
+    String Victims, Source, Output, Web;
+};
+
+// The victim says Yes to replacing the one file the question names. The links planted after it,
+// under the names of the copies to come, and those planted at the gallery's question, under the
+// names of its pages, are left as they are, each with its results line: none of the victim's
+// files is written through them, and the page that is not his is not opened.
+TEST_F(GalleryPlantedLinksTest, LinksPlantedDuringTheRunReplaceNoneOfTheVictimsFiles)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) PutPhoto(name);
+    apptest::WriteBytes(Web + "IT_a.jpg", "his copy of a.jpg from an earlier gallery");
+    Own(Web + "IT_a.jpg", Victim, TeamGroup);
+
+    std::vector<String> planted;
+    auto round = [&](std::initializer_list<const char*> names) {
+        std::vector<PlanterOnCue::Link> links;
+        for (const char* name : names) {
+            links.push_back({VictimFile(String("own-") + name), Web + name});
+            planted.push_back(Web + name);
+        }
+        return links;
+    };
+    // At the question about IT_a.jpg: the other copies. At the gallery's question: the pages.
+    PlanterOnCue planter({round({"T_a.jpg", "T_b.jpg", "IT_b.jpg", "T_c.jpg", "IT_c.jpg"}),
+                          round({"main.html", "menu.html", "index.html"})});
+    planter.Start();
+    Seam->OnMessage = [&](const ui::MessageRecord& box) {
+        if (box.Text.starts_with("The web page would replace") ||
+            box.Text.starts_with("We will now automatically create a webpage")) {
+            EXPECT_TRUE(planter.Cue());
+        }
+    };
+    Seam->Answers = {ui::mrYes, ui::mrYes};
+
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        RunGalleryBatch();
+        const std::vector<String> lines = ResultLines();
+        for (const String& name : planted)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "  File already exists -> " + name), 1) << name;
+        for (const char* name : {"a", "b", "c"})
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "  Successfully Created -> " + Output + name + ".JPG"), 1) << name;
+        // What he said Yes to is replaced.
+        EXPECT_EQ(ReadFile(Web + "IT_a.jpg"), ReadFile(Source + "a.jpg"));
+        EXPECT_TRUE(Seam->ShellCalls.empty());
+        for (const String& text : Seam->Texts()) EXPECT_FALSE(text.starts_with("Your webpage is now displayed")) << text;
+    });
+    Seam->OnMessage = nullptr;
+    EXPECT_EQ(planter.Finish(), 0);
+
+    int replaced = 0;
+    for (const String& name : planted) {
+        EXPECT_TRUE(fs::is_symlink(name)) << name;
+        if (ReadFile(Victims + "/own-" + rtl::ExtractFileName(name)) != VictimsOwn) ++replaced;
+    }
+    EXPECT_EQ(replaced, 0) << "of " << planted.size() << " of the victim's files";
+}
+
+}  // namespace
