@@ -438,12 +438,16 @@ bool DirectoryExists(const String& path)
 
 bool IsPrivateFolder(const String& path)
 {
-    struct stat st {};
-    if (path.empty() || lstat(path.c_str(), &st) != 0) return false;
-    // Another user's link may point anywhere, the user's own folders included.
-    if (S_ISLNK(st.st_mode) && ((st.st_uid != geteuid() && st.st_uid != 0) || stat(path.c_str(), &st) != 0))
+    // Reached by the link rule: another user's link may point anywhere, the user's own folders
+    // included.
+    try {
+        const TNamedFile folder = FindNamedFile(path, TNameUse::Read);
+        const struct stat& st = folder.Facts;
+        return folder.Exists && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+               (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    } catch (const Exception&) {
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    }
 }
 
 bool CreateDir(const String& path) { return !path.empty() && mkdir(path.c_str(), 0777) == 0; }

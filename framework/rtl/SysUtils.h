@@ -143,8 +143,8 @@ bool NameTaken(const String& path);
 // file must not take.
 bool FileExists(const String& path);
 bool DirectoryExists(const String& path);     // a directory (a link to one counts)
-// A directory that belongs to this user and that no one else may write to. A link counts only
-// when this user or root made it; a path that cannot be examined is not private.
+// A directory that belongs to this user and that no one else may write to, reached by the link
+// rule of NamedFiles.h; a path that cannot be examined is not private.
 bool IsPrivateFolder(const String& path);
 bool CreateDir(const String& path);           // one level; false on failure
 bool CreatePrivateDir(const String& path);    // one level, for this user alone; false on failure

@@ -291,6 +291,7 @@ TEST(FileSystem, PrivateFolderIsOneFoundToBeTheUsersOwn)
     link("own", "roots-link", 0);
     link("own-readable", "others-link", other);
     link("missing", "own-dangling-link", user);
+    link(".", "others-way", other);  // the shared folder again, by another user's link
     TempFolderFixture::Put(tmp.File("file"), "x");
     ASSERT_EQ(chown(tmp.File("file").c_str(), user, user), 0);
 
@@ -302,6 +303,7 @@ TEST(FileSystem, PrivateFolderIsOneFoundToBeTheUsersOwn)
         {"others", false},       {"own-link", true},          {"roots-link", true},
         {"others-link", false},  {"own-dangling-link", false}, {"missing", false},
         {"unsearchable/inside", false}, {"file", false},      {"", false},
+        {"others-way/own", false},
     };
     testuser::RunAsUser(user, user, [&] {
         for (const auto& c : cases)
