@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -219,6 +220,28 @@ TEST(Parallel, ItemsMadeAheadStayWithinTheirBudget)
         for (int i = 0; i < c.count; ++i) order[size_t(i)] = i;
         EXPECT_EQ(used, order);
     }
+}
+
+// Items whose costs fill the budget exactly are made together: two of 5 in a budget of 10 are
+// both being made at once. Each waits (a bounded while) for the other to be made beside it.
+TEST(Parallel, ItemsThatFillTheBudgetExactlyAreMadeTogether)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int making = 0;
+    bool together = false;
+    MakeAheadInOrder(
+        2, 2, TAheadBudget{.Bytes = 10, .Cost = [](int) -> int64_t { return 5; }},
+        [&](int) -> int64_t {
+            std::unique_lock<std::mutex> guard(lock);
+            together = together || ++making == 2;
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(5), [&] { return together; });
+            --making;
+            return 5;
+        },
+        [](int) {});
+    EXPECT_TRUE(together) << "the second item waited for the first to be used";
 }
 
 // A failure at one item's use ends the call while helpers wait for room in the budget.
