@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "framework/graphics/Metafile.h"
 #include "tests/graphics/formats_support.h"
@@ -301,6 +304,25 @@ TEST(Metafile, BoundsAtTheTopOfTheIntegerRangeArePlayed)
     TMetafile bare = Load(header);
     EXPECT_EQ(bare.Width(), 10);
     EXPECT_EQ(Play(bare, 10, 10).GetPixel(5, 5), clWhite);
+}
+
+// The metafile fuzz target's seeds load (or are refused) and play at their own size cleanly.
+TEST(Metafile, FuzzSeedsPlayAtTheirOwnSize)
+{
+    const std::filesystem::path folder = std::filesystem::path(QUADRELL_SOURCE_DIR) / "fuzz/seeds/fuzz_metafile";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++seeds;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        try {
+            TMetafile meta = Load(file);
+            Play(meta, meta.Width(), meta.Height());
+        } catch (const rtl::EInvalidGraphic&) {
+        }
+    }
+    EXPECT_GT(seeds, 0);
 }
 
 TEST(Metafile, WmfDrawingRecordsArePlayed)
