@@ -178,15 +178,6 @@ void Report(double fraction)
     if (ProgressCallback) ProgressCallback(static_cast<float>(fraction));
 }
 
-// Sets the hourglass and puts the default cursor back when the scope ends.
-class THourGlass {
-public:
-    THourGlass() { ui::Screen().SetCursor(ui::crHourGlass); }
-    ~THourGlass() { ui::Screen().SetCursor(ui::crDefault); }
-    THourGlass(const THourGlass&) = delete;
-    THourGlass& operator=(const THourGlass&) = delete;
-};
-
 // Bits per pixel for a colour count of 2, 4, ..., 256; 0 for any other count.
 uint8_t BitsForPowerOfTwo(int32_t count)
 {
@@ -1002,7 +993,7 @@ void TGifFile::LoadFromFile(const String& filename)
 
 void TGifFile::LoadFromStream(TStream& Stream)
 {
-    THourGlass cursor;
+    ui::TBusyCursor busy;
     Stream.SetPosition(0);
     int64_t passStart = 0;
     ReadHeader(Stream);
@@ -1190,7 +1181,7 @@ void TGifFile::WriteGlobalColorMap(TStream& Stream)
 
 void TGifFile::SaveToStream(TStream& Stream)
 {
-    ui::Screen().SetCursor(ui::crHourGlass);  // stays the hourglass when the save fails
+    ui::TBusyCursor busy;
     GetSubImage(1);
     bool placeholders = false;
     for (TGifSubImage* image : SubImages) placeholders = placeholders || !image->FGifFile;
@@ -1206,7 +1197,6 @@ void TGifFile::SaveToStream(TStream& Stream)
         image->WriteRasterData(Stream);
     }
     WriteByte(Stream, Trailer);
-    ui::Screen().SetCursor(ui::crDefault);
 }
 
 void TGifFile::SaveToFile(const String& filename)

@@ -1,16 +1,22 @@
 #include "framework/ui/Application.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <deque>
-#include <thread>
+#include <unordered_map>
+#include <vector>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/QtBridge.h"
@@ -102,9 +108,122 @@ void ProcessMessages()
 namespace {
 using Clock = std::chrono::steady_clock;
 Clock::time_point gLastRepaint;  // the first call of each busy command repaints at once
-// How long a busy command lets the window manager take a closed dialog away: 3 rounds, 10 ms apart.
-constexpr int CatchUpRounds = 3;
-constexpr int CatchUpPauseMs = 10;
+// The longest a busy command waits for a closed window's going, for a window system that never
+// says (a compositor that keeps the windows' pictures, a destroyed window's frame).
+constexpr std::chrono::milliseconds LongestWindowGoing(100);
+
+// Reads the X events that tell when a window manager frames a window and gives it back; the
+// protocol's layout (the platform's own headers are not needed for two events).
+struct XEvent {
+    static constexpr uint8_t DestroyNotify = 17, ReparentNotify = 21;
+    uint8_t type = 0;
+    uint32_t window = 0, parent = 0;
+    explicit XEvent(const void* message)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(message);
+        type = bytes[0] & 0x7f;
+        if (type != DestroyNotify && type != ReparentNotify) return;
+        std::memcpy(&window, bytes + 8, 4);
+        if (type == ReparentNotify) std::memcpy(&parent, bytes + 12, 4);
+    }
+};
+
+// The windows taken from the screen since the last busy command started, until the window system
+// has them gone: unmapped, and where a window manager framed one, the frame gone too (given back
+// by the manager, or every window of ours that lay under it shown again).
+class ClosedWindows : public QObject, public QAbstractNativeEventFilter {
+public:
+    static ClosedWindows& Watch()
+    {
+        static ClosedWindows* watcher = nullptr;
+        if (!watcher) {
+            watcher = new ClosedWindows;  // lives until the process ends
+            qApp->installEventFilter(watcher);
+            qApp->installNativeEventFilter(watcher);
+        }
+        return *watcher;
+    }
+
+    bool Pending() const { return !FClosed.empty(); }
+
+    bool AllGone()
+    {
+        std::erase_if(FClosed, [](const Closed& c) { return c.Gone(); });
+        return FClosed.empty();
+    }
+
+    void Forget() { FClosed.clear(); }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget->isWindow() && widget->windowHandle() && widget->windowHandle()->isExposed()) Closing(*widget);
+        } else if (event->type() == QEvent::Expose && !FClosed.empty()) {
+            if (auto* window = qobject_cast<QWindow*>(object); window && window->isExposed())
+                for (Closed& c : FClosed) std::erase(c.Under, window);
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t") return false;
+        const XEvent e(message);
+        if (e.type == XEvent::ReparentNotify) {
+            auto frame = FFrames.find(e.window);
+            if (frame == FFrames.end()) FFrames.emplace(e.window, e.parent);
+            else if (frame->second != e.parent) {  // the window manager gave it back
+                FFrames.erase(frame);
+                for (Closed& c : FClosed)
+                    if (c.Id == e.window) c.Framed = false;
+            }
+        } else if (e.type == XEvent::DestroyNotify) {
+            FFrames.erase(e.window);
+        }
+        return false;
+    }
+
+private:
+    struct Closed {
+        QPointer<QWidget> Widget;
+        QPointer<QWindow> Handle;
+        uint32_t Id = 0;
+        bool Framed = false;
+        std::vector<QPointer<QWindow>> Under;  // our windows it lay over, until each is shown again
+
+        bool Gone() const
+        {
+            if (Widget && Widget->isVisible()) return true;  // shown again: nothing to wait for
+            if (Handle && Handle->isExposed()) return false;
+            if (!Framed) return true;
+            for (const QPointer<QWindow>& w : Under)
+                if (w && w->isVisible()) return false;
+            return true;
+        }
+    };
+
+    void Closing(QWidget& widget)
+    {
+        Closed c;
+        c.Widget = &widget;
+        c.Handle = widget.windowHandle();
+        c.Id = uint32_t(widget.internalWinId());
+        c.Framed = FFrames.count(c.Id) > 0;
+        if (c.Framed) {
+            const QRect area = widget.frameGeometry();
+            for (QWidget* other : QApplication::topLevelWidgets())
+                if (other != &widget && other->isVisible() && other->windowHandle() &&
+                    other->windowHandle()->isExposed() && other->frameGeometry().intersects(area))
+                    c.Under.emplace_back(other->windowHandle());
+        }
+        FClosed.push_back(std::move(c));
+    }
+
+    std::vector<Closed> FClosed;
+    std::unordered_map<uint32_t, uint32_t> FFrames;  // window -> the frame a window manager put it in
+};
 }  // namespace
 
 void LetWindowsRepaint()
@@ -120,16 +239,22 @@ TBusyCursor::TBusyCursor() : FPrevious(Screen().Cursor())
 {
     Screen().SetCursor(crHourGlass);
     gLastRepaint = Clock::time_point();
-    if (!GuiRunning() || FPrevious == crHourGlass) return;
-    // A dialog just closed goes from the screen and the windows under it are painted anew before
-    // the work starts: for a moment the windows catch up with what the window manager does (its
-    // exposures and paints run, no input and no queued handler), then every window is painted.
+    if (!GuiRunning()) return;
+    ClosedWindows& closed = ClosedWindows::Watch();
+    if (!closed.Pending()) return;
+    // A window just closed goes from the screen and the windows under it are painted anew before
+    // the work starts: the windows catch up with what the window system does (its exposures and
+    // paints run, no input and no queued handler) until it has the window gone.
     ++gCatchingUp;
-    for (int round = 0; round < CatchUpRounds; ++round) {
-        if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(CatchUpPauseMs));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    const Clock::time_point deadline = Clock::now() + LongestWindowGoing;
+    QTimer wake;  // ends the wait for events at the deadline
+    wake.setSingleShot(true);
+    wake.start(LongestWindowGoing);
+    while (!closed.AllGone() && Clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --gCatchingUp;
+    closed.Forget();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->repaint();
 }
@@ -208,6 +333,7 @@ void TApplication::Initialize()
     auto* app = new QApplication(argc, argv);  // lives until the process ends
     app->setQuitOnLastWindowClosed(false);
     KeepBoxTextsPlain();
+    ClosedWindows::Watch();
 }
 
 // Qt would append a display name to every window's title; each window shows its own caption only.

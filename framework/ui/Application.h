@@ -28,8 +28,10 @@ private:
 };
 TScreen& Screen();
 
-// While a long command works: the hourglass as the screen cursor, and the windows painted anew
-// right away (a dialog just closed leaves no picture behind).
+// While a long command works: the hourglass as the screen cursor. When a window was just closed,
+// the work first waits until the window system has taken it from the screen and the windows that
+// were under it are painted anew (it leaves no picture behind); otherwise it starts at once. Ends
+// by putting back the cursor that was there before it, so busy cursors nest.
 class TBusyCursor {
 public:
     TBusyCursor();

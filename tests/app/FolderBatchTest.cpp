@@ -661,6 +661,19 @@ TEST_F(FolderBatchTest, TheBatchWorksUnderTheBusyCursorAfterTheChoosersAsked)
     EXPECT_TRUE(fs::exists(Output + "a.BMP"));
 }
 
+// The GIF codec's own hourglass is the batch's: the arrow comes back once, when the batch ends,
+// not after the first GIF while the others are still converted.
+TEST_F(FolderBatchTest, GifsKeepTheBatchsHourglassUntilItEnds)
+{
+    PutGif("a.gif", 9, 7);
+    PutGif("b.gif", 5, 4);
+    PutBmp("c.bmp", apptest::PatternBitmap(5, 5));
+    Seam->CursorChanges.clear();
+    RunBatch(app::TOutputType::Bitmap);
+    EXPECT_EQ(Seam->CursorChanges, (std::vector<int>{ui::crHourGlass, ui::crDefault}));
+    EXPECT_EQ(app::BatchCount, 3);
+}
+
 TEST_F(FolderBatchTest, TheFileKindChooserClosedWithoutOkCancels)
 {
     PutBmp("a.bmp", apptest::PatternBitmap(5, 5));

@@ -2,6 +2,7 @@
 
 #include "GifTestUtil.h"
 #include "framework/ui/Application.h"
+#include "framework/ui/Seam.h"
 #include "tests/common/PeakMemory.h"
 
 using namespace gif;
@@ -321,11 +322,33 @@ TEST(GifFile, ReadingStartsAtTheStreamStartAndAppends)
     EXPECT_EQ(ui::Screen().Cursor(), ui::crDefault);
 }
 
-TEST(GifFile, CursorIsResetAfterAFailure)
+TEST(GifFile, CursorIsPutBackAfterAFailure)
 {
+    ui::ScriptedSeam seam;
     ui::Screen().SetCursor(ui::crHandPoint);
     EXPECT_THROW(Load(GifBuilder("88a").S), EGifException);
-    EXPECT_EQ(ui::Screen().Cursor(), ui::crDefault);
+    EXPECT_EQ(seam.CursorChanges, (std::vector<int>{ui::crHandPoint, ui::crHourGlass, ui::crHandPoint}));
+    ui::Screen().SetCursor(ui::crDefault);
+}
+
+// A GIF read or written inside a long command keeps that command's hourglass: the arrow comes
+// back only when the command ends, however many GIFs it reads and writes.
+TEST(GifFile, InsideABusyCommandTheHourglassStays)
+{
+    const std::string bytes = GifBuilder().Screen(2, 1).Image(2, 1, 0, 2, TwoPixels()).Trailer().S;
+    ui::ScriptedSeam seam;
+    {
+        ui::TBusyCursor command;
+        auto document = Load(bytes);
+        EXPECT_EQ(ui::Screen().Cursor(), ui::crHourGlass);
+        EXPECT_THROW(Load(GifBuilder("88a").S), EGifException);
+        EXPECT_EQ(ui::Screen().Cursor(), ui::crHourGlass);
+        rtl::TMemoryStream out;
+        document->SaveToStream(out);
+        EXPECT_EQ(ui::Screen().Cursor(), ui::crHourGlass);
+        Load(bytes);
+    }
+    EXPECT_EQ(seam.CursorChanges, (std::vector<int>{ui::crHourGlass, ui::crDefault}));
 }
 
 TEST(GifFile, ImageWithoutDataIsAListIndexError)

@@ -139,8 +139,7 @@ TEST(GifWriter, TooManyColours)
     rtl::TMemoryStream ms;
     EXPECT_THROW(gif.SaveToStream(ms), rtl::ERangeError);
     EXPECT_EQ(ms.Size(), 0);
-    EXPECT_EQ(ui::Screen().Cursor(), ui::crHourGlass);
-    ui::Screen().SetCursor(ui::crDefault);
+    EXPECT_EQ(ui::Screen().Cursor(), ui::crDefault);  // the failed save gives the arrow back
 }
 
 TEST(GifWriter, OneColourOrNoPixel)
