@@ -1,8 +1,8 @@
 #include "app/Converter.h"
 
 #include <algorithm>
+#include <memory>
 
-#include "app/UFrmView.h"
 #include "framework/rtl/Memory.h"
 #include "tiff/Bmp2Tiff.h"
 
@@ -193,15 +193,55 @@ gfx::TBitmap WritableBitmap(const gfx::TBitmap& bitmap)
     }
 }
 
-void WriteBitmapFile(const String& fileName, const gfx::TBitmap& bitmap)
+gfx::TJPEGImage JpegOf(const gfx::TBitmap& picture, int quality)
 {
-    gfx::TBitmap copy = bitmap;
-    copy.SaveToFile(fileName);
+    gfx::TJPEGImage jpeg;
+    jpeg.Assign(picture);
+    jpeg.SetCompressionQuality(quality);
+    jpeg.Compress();
+    return jpeg;
 }
 
-void WriteTiffOutput(const String& fileName, const gfx::TBitmap& bitmap)
+TOutputWriter JpegWriter(const gfx::TBitmap& picture, int quality)
 {
-    rtl::SaveFileSafely(fileName, [&](rtl::TStream& stream) { tif::WriteTiffToStream(stream, bitmap); });
+    auto jpeg = std::make_shared<gfx::TJPEGImage>(JpegOf(picture, quality));
+    return [jpeg](rtl::TStream& out) { jpeg->SaveToStream(out); };
+}
+
+TOutputWriter BitmapWriter(const gfx::TBitmap& picture)
+{
+    // Written row by row from the bitmap as it is, in its own format.
+    return [bitmap = picture](rtl::TStream& out) mutable { bitmap.SaveToStream(out); };
+}
+
+TOutputWriter TiffWriter(const gfx::TBitmap& picture)
+{
+    return [bitmap = WritableBitmap(picture)](rtl::TStream& out) { tif::WriteTiffToStream(out, bitmap); };
+}
+
+TOutputWriter MetafileWriter(const gfx::TBitmap& picture)
+{
+    auto metafile = std::make_shared<gfx::TMetafile>();
+    metafile->RecordBitmap(picture);
+    return [metafile](rtl::TStream& out) { metafile->SaveToStream(out); };
+}
+
+TOutputWriter OutputWriter(TOutputType type, const gfx::TBitmap& picture, int quality)
+{
+    switch (type) {
+    case TOutputType::Jpeg: return JpegWriter(picture, quality);
+    case TOutputType::Bitmap: return BitmapWriter(picture);
+    case TOutputType::Tiff: return TiffWriter(picture);
+    case TOutputType::Metafile: return MetafileWriter(picture);
+    case TOutputType::Cancel: break;
+    }
+    return nullptr;
+}
+
+String OutputExtension(TOutputType type)
+{
+    const TSaveDialogSetup* setup = SaveDialogSetupFor(type);
+    return setup ? "." + String(setup->DefaultExt) : String();
 }
 
 const TSaveDialogSetup* SaveDialogSetupFor(TOutputType type)

@@ -54,10 +54,24 @@ gfx::TBitmap PictureAsBitmap(const gfx::TGraphic* picture);
 // the device format.
 gfx::TBitmap WritableBitmap(const gfx::TBitmap& bitmap);
 
-// The output files. Each is written under a temporary name beside the target and put in its
-// place only when complete.
-void WriteBitmapFile(const String& fileName, const gfx::TBitmap& bitmap);
-void WriteTiffOutput(const String& fileName, const gfx::TBitmap& bitmap);
+// ---- the writers: one per output type, for the converter's save, the size calculator and the
+// folder batch --------------------------------------------------------------------------------
+
+// Puts a file's bytes on a stream.
+using TOutputWriter = std::function<void(rtl::TStream&)>;
+
+// The picture compressed as a JPEG at quality (1..100, else ERangeError).
+gfx::TJPEGImage JpegOf(const gfx::TBitmap& picture, int quality);
+// The writer of each type. What the file holds is made when the writer is: a JPEG is compressed
+// and a metafile recorded before any file is touched, so that an encoder's error comes first.
+TOutputWriter JpegWriter(const gfx::TBitmap& picture, int quality);
+TOutputWriter BitmapWriter(const gfx::TBitmap& picture);
+TOutputWriter TiffWriter(const gfx::TBitmap& picture);
+TOutputWriter MetafileWriter(const gfx::TBitmap& picture);
+// The writer of type (JPEG at quality); nullptr for Cancel.
+TOutputWriter OutputWriter(TOutputType type, const gfx::TBitmap& picture, int quality);
+// The extension a file of type gets: ".JPG", ".BMP", ".TIF" or ".EMF"; empty for Cancel.
+String OutputExtension(TOutputType type);
 
 // The results lines of the savers, each followed by the file's name.
 extern const char* const LineAlreadyExists;

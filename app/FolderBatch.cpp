@@ -7,14 +7,12 @@
 #include <set>
 
 #include "app/Gallery.h"
+#include "app/PictureLoader.h"
 #include "framework/graphics/Jpeg.h"
 #include "framework/rtl/Classes.h"
 #include "framework/rtl/Parallel.h"
 #include "framework/ui/Application.h"
 #include "framework/ui/Dialogs.h"
-#include "gif/GifUnit.h"
-#include "tiff/Bmp2Tiff.h"
-#include "tiff/ReadTiff.h"
 
 namespace app {
 
@@ -142,8 +140,6 @@ std::pair<int32_t, int32_t> NewSize(const TBatchSettings& settings, int32_t widt
 // not grow with the folder.
 constexpr int64_t AheadBudgetBytes = int64_t(64) << 20;
 constexpr int64_t DevicePixelBytes = 4;
-// How much of a file's start is read to learn its picture's size.
-constexpr int64_t HeaderProbeBytes = int64_t(256) << 10;
 
 int64_t PixelBytes(int64_t width, int64_t height) { return std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0) * DevicePixelBytes; }
 
@@ -192,29 +188,13 @@ gfx::TBitmap ResizedPicture(const TBatchSettings& settings, const gfx::TGraphic*
     return StretchedCopy(picture, width, height);
 }
 
-// The file's bytes, whole or (probe) only its start.
-std::vector<uint8_t> FileBytes(const String& path, int64_t most = INT64_MAX)
+// The file's bytes, whole.
+std::vector<uint8_t> FileBytes(const String& path)
 {
     rtl::TFileStream file(path, rtl::fmOpenRead);
-    std::vector<uint8_t> bytes(size_t(std::min(file.Size(), most)));
+    std::vector<uint8_t> bytes(size_t(file.Size()));
     bytes.resize(size_t(file.Read(bytes.data(), int64_t(bytes.size()))));
     return bytes;
-}
-
-// The picture's width and height from the start of a JPEG or bitmap file; 0 x 0 when it does not
-// tell.
-std::pair<int64_t, int64_t> ProbedSize(const String& path, bool jpeg)
-{
-    try {
-        const std::vector<uint8_t> start = FileBytes(path, HeaderProbeBytes);
-        if (jpeg) return gfx::JpegSize(start.data(), start.size());
-        if (start.size() < 26 || start[0] != 'B' || start[1] != 'M') return {0, 0};
-        auto field = [&](size_t at) { return int32_t(uint32_t(start[at]) | uint32_t(start[at + 1]) << 8 |
-                                                     uint32_t(start[at + 2]) << 16 | uint32_t(start[at + 3]) << 24); };
-        return {std::abs(int64_t(field(18))), std::abs(int64_t(field(22)))};
-    } catch (const std::exception&) {
-        return {0, 0};
-    }
 }
 
 // What making a file ahead may take at most: its bytes, its decoded picture (a JPEG's reduced one)
@@ -222,8 +202,8 @@ std::pair<int64_t, int64_t> ProbedSize(const String& path, bool jpeg)
 // decode in a moment.
 int64_t AheadCost(const String& path, const TBatchSettings& settings)
 {
-    const bool jpeg = rtl::UpperCase(rtl::ExtractFileExt(path)) == ".JPG";
-    const auto [width, height] = ProbedSize(path, jpeg);
+    const bool jpeg = UpperExtension(path) == ".JPG";
+    const auto [width, height] = PictureFileSize(path);
     const int64_t fileBytes = rtl::FindFileFacts(path).Size;
     if (width <= 0 || height <= 0) return fileBytes;
     const auto [newWidth, newHeight] = NewSize(settings, int32_t(std::min<int64_t>(width, INT32_MAX)),
@@ -232,46 +212,33 @@ int64_t AheadCost(const String& path, const TBatchSettings& settings)
     return fileBytes + decoded + PixelBytes(newWidth, newHeight);
 }
 
-String UpperExt(const String& name) { return rtl::UpperCase(rtl::ExtractFileExt(name)); }
-
 // The kinds of file that are decoded and resized ahead of their turn, on helper threads: those
 // the framework's loader reads without telling the user anything. GIF and TIFF files go through
 // their codecs, which show progress and messages, in their turn on this thread.
 bool DecodedAhead(const String& name)
 {
-    const String ext = UpperExt(name);
+    const String ext = UpperExtension(name);
     return ext == ".JPG" || ext == ".BMP";
 }
 
-// A source picture decoded in its turn on this thread, through the codec its extension names.
-// Returns why the file gives no picture when its codec told so itself rather than raising (a
-// compressed TIFF); the codec's own messages name the file.
-String DecodeInTurn(const String& path, gfx::TPicture& into)
+// A source picture decoded in its turn on this thread, through the loader. Returns why the file
+// gives no picture when its codec told so itself rather than raising (a compressed TIFF); the
+// codec's own messages name the file.
+String DecodeInTurn(const String& path, TLoadedPicture& loaded)
 {
-    const String ext = UpperExt(path);
-    if (ext == ".GIF") {
-        gif::TGifFile document;
-        document.LoadFromFile(path);
-        into.SetGraphicOwned(document.AsBitmap());
-    } else if (ext == ".TIF") {
-        gfx::TBitmap picture;
-        tif::TTiffRead read;
-        auto tell = [&] {
-            for (const String& text : read.Problems) ui::ShowMessage(path + ": " + text);
-        };
-        try {
-            tif::DecodeTiffFile(path, picture, read);
-        } catch (...) {
-            tell();
-            throw;
-        }
+    auto tell = [&] {
+        for (const String& text : loaded.Problems) ui::ShowMessage(path + ": " + text);
+    };
+    try {
+        LoadPicture(path, loaded);
+    } catch (...) {
         tell();
-        if (read.Changed) into.SetGraphicOwned(std::make_unique<gfx::TBitmap>(std::move(picture)));
-        else if (!read.Problems.empty()) return read.Problems.back();
-    } else {
-        into.LoadFromFile(path);
+        throw;
     }
-    return into.Graphic() && !into.Graphic()->Empty() ? String() : String(ReasonNoPicture);
+    tell();
+    if (!loaded.Changed && !loaded.Problems.empty()) return loaded.Problems.back();
+    const gfx::TGraphic* picture = loaded.Picture.Graphic();
+    return picture && !picture->Empty() ? String() : String(ReasonNoPicture);
 }
 
 // What an exception caught while a file was read or sized says, as the default handler shows it.
@@ -293,44 +260,15 @@ String ErrorText(const std::exception_ptr& error)
 void WriteConverted(const String& name, const gfx::TBitmap& picture, const TBatchSettings& settings, TBatchView& view,
                     TBatchTally& tally)
 {
-    bool& thumbnailsMade = tally.JpegThumbnailsMade;
-    const String target = settings.Folders.Output + name;
-    const auto note = [&](const String& line) {
+    if (settings.Type == TOutputType::Cancel) return;
+    // A JPEG file counts for the gallery before anything is written.
+    if (settings.Type == TOutputType::Jpeg) tally.JpegThumbnailsMade = true;
+    const TOutputWriter write = OutputWriter(settings.Type, picture, settings.Quality);
+    const String file = rtl::ChangeFileExt(settings.Folders.Output + name, OutputExtension(settings.Type));
+    WriteUnlessPresent(file, write, [&](const String& line) {
         ++tally.Converted;
         view.AddResult(line);
-    };
-    switch (settings.Type) {
-    case TOutputType::Jpeg: {
-        thumbnailsMade = true;
-        const String file = rtl::ChangeFileExt(target, ".JPG");
-        gfx::TJPEGImage jpeg;
-        jpeg.Assign(picture);
-        jpeg.SetCompressionQuality(settings.Quality);
-        jpeg.Compress();
-        WriteUnlessPresent(file, [&](rtl::TStream& out) { jpeg.SaveToStream(out); }, note);
-        break;
-    }
-    case TOutputType::Bitmap: {
-        const String file = rtl::ChangeFileExt(target, ".BMP");
-        WriteUnlessPresent(file, [&](rtl::TStream& out) { gfx::TBitmap(picture).SaveToStream(out); }, note);
-        break;
-    }
-    case TOutputType::Tiff: {
-        const String file = rtl::ChangeFileExt(target, ".TIF");
-        WriteUnlessPresent(
-            file, [&](rtl::TStream& out) { tif::WriteTiffToStream(out, WritableBitmap(picture)); }, note);
-        break;
-    }
-    case TOutputType::Metafile: {
-        const String file = rtl::ChangeFileExt(target, ".EMF");
-        gfx::TMetafile metafile;
-        metafile.RecordBitmap(picture);
-        WriteUnlessPresent(file, [&](rtl::TStream& out) { metafile.SaveToStream(out); }, note);
-        break;
-    }
-    case TOutputType::Cancel:
-        break;
-    }
+    });
 }
 
 // The results name the file, the view keeps the picture, and the converted file is written (or
@@ -349,7 +287,7 @@ void WriteFolderFile(const String& name, gfx::TBitmap picture, const TBatchSetti
 // fails gets a results line and the batch goes on.
 bool CopiedForGallery(const String& name)
 {
-    const String ext = UpperExt(name).substr(0, 4);
+    const String ext = UpperExtension(name).substr(0, 4);
     return ext == ".JPG" || ext == ".JPE";
 }
 
@@ -469,13 +407,13 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
         const String path = source + found[size_t(i)];
         Ahead& slot = ahead[size_t(i)];
         try {
-            if (UpperExt(path) == ".JPG") {
+            if (UpperExtension(path) == ".JPG") {
                 const std::vector<uint8_t> bytes = FileBytes(path);
                 slot.Picture = ResizedJpeg(settings, bytes.data(), bytes.size());
             } else {
-                gfx::TPicture picture;
-                picture.LoadFromFile(path);
-                slot.Picture = ResizedPicture(settings, picture.Graphic());
+                TLoadedPicture loaded;
+                LoadPicture(path, loaded);
+                slot.Picture = ResizedPicture(settings, loaded.Picture.Graphic());
             }
         } catch (...) {
             slot.Error = std::current_exception();
@@ -492,10 +430,10 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
                 picture = std::move(slot.Picture);
                 return {};
             }
-            gfx::TPicture loaded;
+            TLoadedPicture loaded;
             const String problem = DecodeInTurn(source + found[size_t(i)], loaded);
             if (!problem.empty()) return problem;
-            picture = ResizedPicture(settings, loaded.Graphic());
+            picture = ResizedPicture(settings, loaded.Picture.Graphic());
             return {};
         } catch (...) {
             return ErrorText(std::current_exception());

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/Converter.h"
-#include "app/Globals.h"
 
 namespace app {
 

@@ -157,7 +157,7 @@ bool WriteIndexPage(const String& webFolder, const TGalleryWrites& writes)
     const String page = webFolder + IndexPageName;
     if (!WritePage(page, writes, [](PageText& text) { text.WriteLines(IndexPageLines); }) && !writes.Keep.contains(page))
         return false;
-    if (ui::ShellExecute(nullptr, "open", page, "", "", ui::SW_SHOWMAXIMIZED) >= 32) return true;
+    if (ui::ShellSucceeded(ui::ShellExecute(nullptr, "open", page, "", "", ui::SW_SHOWMAXIMIZED))) return true;
     ui::ShowMessage(MsgNoBrowser + page);
     return false;
 }

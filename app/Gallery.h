@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "app/Globals.h"
 #include "framework/rtl/Classes.h"
+#include "framework/rtl/SysUtils.h"
 
 namespace app {
+
+using rtl::String;
 
 // The pages' file names in the web folder.
 inline constexpr const char* IndexPageName = "index.html";

@@ -57,4 +57,9 @@ void SaveFormSize(const String& section, int width, int height)
     ini.WriteInteger(section, "H", height);
 }
 
+String ReplaceQuestion(const String& fileName)
+{
+    return "This file name (" + rtl::ExtractFileName(fileName) + ") already exists. Replace the existing file?";
+}
+
 }  // namespace app

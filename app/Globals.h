@@ -1,4 +1,5 @@
-// The program's shared paths, the JPEG quality and the window-size routines.
+// The program's shared paths, the JPEG quality, the window-size routines and the question asked
+// before a file is replaced.
 #pragma once
 
 #include "framework/rtl/SysUtils.h"
@@ -30,5 +31,8 @@ int ReadFormWidth(const String& section);
 int ReadFormHeight(const String& section);
 constexpr int MinSavedFormSize = 100;
 void SaveFormSize(const String& section, int width, int height);
+
+// The question asked before a file of that name is replaced.
+String ReplaceQuestion(const String& fileName);
 
 }  // namespace app

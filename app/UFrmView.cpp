@@ -80,9 +80,6 @@ constexpr const char* SMsPaintName = "/mtpaint";
 
 constexpr const char* PaintTempFileName = "tempbitm.bmp";
 
-// ShellExecute results below this one are failures.
-constexpr int ShellFailureBelow = 32;
-
 // The thumbnail box and its two sides.
 constexpr int ThumbWidth = 115;
 constexpr int ThumbHeight = 68;
@@ -100,11 +97,6 @@ bool AskReplace(const String& question)
 }  // namespace
 
 // ---- files -----------------------------------------------------------------------------------
-
-String ReplaceQuestion(const String& fileName)
-{
-    return "This file name (" + rtl::ExtractFileName(fileName) + ") already exists. Replace the existing file?";
-}
 
 namespace {
 
@@ -136,13 +128,6 @@ bool SaveAskingFirst(SegmentFile& file, int quality)
 int EncoderCount(int files)
 {
     return SaveAllEncoders > 0 ? SaveAllEncoders : rtl::ThreadCount(files, 1);
-}
-
-Tfrmcomp& QualityDialog()
-{
-    // Made at start-up; a viewer used without it (a tool, a test) gets one that lives as long.
-    if (!frmcomp) frmcomp = new Tfrmcomp(&ui::Application());
-    return *frmcomp;
 }
 
 // Every JPEG save starts at the recommended quality and shows it; the bar may change it. However
@@ -392,7 +377,7 @@ void TFrmView::CmdPaintClick(ui::TObject*)
     gfx::TGraphic& graphic = SegmentGraphic(SelectedSegment());
     graphic.SaveToFile(paintTempFile);
     // Both paths go whole to the program, however long.
-    if (ui::ShellExecute(nullptr, "open", program, paintTempFile, "", ui::SW_SHOWMAXIMIZED) < ShellFailureBelow)
+    if (!ui::ShellSucceeded(ui::ShellExecute(nullptr, "open", program, paintTempFile, "", ui::SW_SHOWMAXIMIZED)))
         ui::ShowMessage(SPaintNotStarted);
 }
 

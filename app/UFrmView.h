@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "app/SegmentFiles.h"
 #include "app/SplitPlan.h"
 #include "framework/graphics/Graphics.h"
 #include "framework/rtl/SysUtils.h"
@@ -93,9 +92,6 @@ private:
     int SaveEverySegment(const String& chosen);
     bool FSelected = false;
 };
-
-// The question asked before a file of that name is replaced.
-String ReplaceQuestion(const String& fileName);
 
 // Writes the segment as a JPEG file at JpegQuality, asking before replacing a file.
 void SaveSegmentAsJpeg(const String& fileName, ui::TImage* segment, bool showMessages);

@@ -1,7 +1,6 @@
 #include "app/Uadjust.h"
 
 #include <algorithm>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,19 +8,16 @@
 
 #include "app/Converter.h"
 #include "app/FolderBatch.h"
-#include "app/UFrmView.h"
+#include "app/Globals.h"
+#include "app/PictureLoader.h"
 #include "app/Uchoice.h"
 #include "app/Ucompress.h"
-#include "app/Ufirst.h"
 #include "app/Ufolders.h"
 #include "app/Uimgview.h"
 #include "app/Uresults.h"
 #include "app/Utype.h"
 #include "forms/FrmadjustLayout.h"
 #include "framework/ui/Application.h"
-#include "gif/GifUnit.h"
-#include "tiff/Bmp2Tiff.h"
-#include "tiff/ReadTiff.h"
 
 namespace app {
 
@@ -97,20 +93,6 @@ String SaveMemoryProblem(const TFrmadjust& window, TOutputType type)
 }
 
 }  // namespace
-
-Tfrmcomp& QualityWindow()
-{
-    // Made at start-up; a converter used without it (a tool, a test) gets one that lives as long.
-    if (!frmcomp) frmcomp = new Tfrmcomp(&ui::Application());
-    return *frmcomp;
-}
-
-int QualityWindowQuality()
-{
-    const int quality = rtl::StrToInt(rtl::Trim(QualityWindow().Lblnumber->Caption()));
-    rtl::RangeCheck(quality, 1, 100);
-    return quality;
-}
 
 // ---- the window ------------------------------------------------------------------------------
 
@@ -325,19 +307,14 @@ bool WriteUnlessPresent(const String& fileName, const std::function<void(rtl::TS
 
 bool SaveImageAsJpeg(const String& fileName, ui::TImage* image)
 {
-    return SaveImageAsJpeg(fileName, image, QualityWindowQuality());
+    return SaveImageAsJpeg(fileName, image, DialogQuality());
 }
 
 bool SaveImageAsJpeg(const String& fileName, ui::TImage* image, int quality)
 {
     ui::TImage& holder = *Frmadjust->Imagejpeg;
-    {
-        gfx::TJPEGImage jpeg;
-        jpeg.Assign(PictureAsBitmap(image->Picture().Graphic()));
-        jpeg.SetCompressionQuality(quality);
-        jpeg.Compress();
-        holder.Picture().SetGraphic(&jpeg);
-    }
+    holder.Picture().SetGraphicOwned(
+        std::make_unique<gfx::TJPEGImage>(JpegOf(PictureAsBitmap(image->Picture().Graphic()), quality)));
     struct ReleaseHolder {
         ui::TImage& Holder;
         ~ReleaseHolder() { Holder.Picture().Clear(); }
@@ -347,9 +324,7 @@ bool SaveImageAsJpeg(const String& fileName, ui::TImage* image, int quality)
 
 bool SaveImageAsMetafile(const String& fileName, ui::TImage* image)
 {
-    gfx::TMetafile metafile;
-    metafile.RecordBitmap(PictureAsBitmap(image->Picture().Graphic()));
-    return WriteUnlessPresent(fileName, [&](rtl::TStream& out) { metafile.SaveToStream(out); });
+    return WriteUnlessPresent(fileName, MetafileWriter(PictureAsBitmap(image->Picture().Graphic())));
 }
 
 void TFrmadjust::PrepareSaveDialog()
@@ -360,7 +335,7 @@ void TFrmadjust::PrepareSaveDialog()
     SaveDialog1->SetDefaultExt(setup->DefaultExt);
     SaveDialog1->SetFileName(setup->FileName);
     SaveDialog1->SetFilter(setup->Filter);
-    if (type == TOutputType::Jpeg) QualityWindow().ShowModal();
+    if (type == TOutputType::Jpeg) QualityDialog().ShowModal();
 }
 
 void TFrmadjust::CmdsaveClick(ui::TObject*)
@@ -437,7 +412,7 @@ TBatchSettings CurrentBatchSettings(const TFrmadjust& converter, TOutputType typ
     settings.ExactWidth = converter.Image1->Picture().Width();
     settings.ExactHeight = converter.Image1->Picture().Height();
     settings.Percent = converter.ScrollBar1->Position();
-    if (type == TOutputType::Jpeg) settings.Quality = QualityWindowQuality();
+    if (type == TOutputType::Jpeg) settings.Quality = DialogQuality();
     settings.Folders = {.FolderMode = true, .Source = SourceFolder, .Output = OutputFolder, .Web = WebFolder,
                         .MakeWebPage = MakeWebPage};
     return settings;
@@ -508,7 +483,7 @@ void TFrmadjust::SaveFolder()
     Frmtype->ShowModal();
     const TOutputType type = Frmtype->Chosen();
     if (type == TOutputType::Jpeg) {
-        QualityWindow().ShowModal();
+        QualityDialog().ShowModal();
     } else if (type == TOutputType::Cancel) {
         ui::MessageDlg(MsgChoseCancel, ui::TMsgDlgType::mtInformation, ui::mbOK);
         return;
@@ -519,15 +494,6 @@ void TFrmadjust::SaveFolder()
     TTallyKept kept;
     ui::TBusyCursor busy;
     RunFolderBatch(settings, view, kept.Tally());
-}
-
-void ConvertFolderFile(const String& name)
-{
-    TFrmadjust& converter = *Frmadjust;
-    TConverterBatchView view(converter);
-    TTallyKept kept;
-    ConvertFolderFile(name, converter.ImageHidden->Picture().Graphic(),
-                      CurrentBatchSettings(converter, Frmtype->Chosen(), "*.*"), view, kept.Tally());
 }
 
 void TFrmadjust::SaveSinglePicture()
@@ -560,12 +526,12 @@ void TFrmadjust::SaveSinglePicture()
         // Saved at the bar's percent: an exact size gives way to it.
         ScrollBar1Change(ScrollBar1);
         saved = !rtl::FileExists(fileName) || AskReplace(fileName);
-        if (saved) WriteBitmapFile(fileName, PictureAsBitmap(Image1->Picture().Graphic()));
+        if (saved) rtl::SaveFileSafely(fileName, BitmapWriter(PictureAsBitmap(Image1->Picture().Graphic())));
         break;
     case TOutputType::Tiff:
-        fileName = rtl::ChangeFileExt(fileName, ".TIF");
+        fileName = rtl::ChangeFileExt(fileName, OutputExtension(TOutputType::Tiff));
         saved = !rtl::FileExists(fileName) || AskReplace(fileName);
-        if (saved) WriteTiffOutput(fileName, WritableBitmap(PictureAsBitmap(Image1->Picture().Graphic())));
+        if (saved) rtl::SaveFileSafely(fileName, TiffWriter(PictureAsBitmap(Image1->Picture().Graphic())));
         break;
     case TOutputType::Metafile:
         saved = SaveImageAsMetafile(fileName, Image1);
@@ -608,10 +574,12 @@ void TFrmadjust::CmdcalculateClick(ui::TObject*)
     // one that cannot be made is named in its line. Nothing is written in a data folder that is
     // not the user's own.
     const bool usable = DataFolderUsable();
-    auto measure = [usable](const String& path, const std::function<void(rtl::TStream&)>& write) -> int64_t {
+    const gfx::TBitmap pixels = PictureAsBitmap(Image1->Picture().Graphic());
+    auto measure = [&](const String& path, TOutputType type) -> int64_t {
         if (!usable) return -1;
         try {
-            return rtl::WriteScratchFile(path, write);
+            const int quality = type == TOutputType::Jpeg ? DialogQuality() : DefaultJpegQuality;
+            return rtl::WriteScratchFile(path, OutputWriter(type, pixels, quality));
         } catch (const rtl::Exception&) {
             return -1;
         }
@@ -621,25 +589,12 @@ void TFrmadjust::CmdcalculateClick(ui::TObject*)
         if (size >= 0) Frmresults->AddLine(LineCreated + path);
         else if (usable && rtl::FileExists(path)) Frmresults->AddLine(LineAlreadyExists + path);
     };
-    const gfx::TBitmap pixels = PictureAsBitmap(Image1->Picture().Graphic());
 
-    const int64_t jpegSize = measure(jpegPath, [&](rtl::TStream& s) {
-        gfx::TJPEGImage jpeg;
-        jpeg.Assign(pixels);
-        jpeg.SetCompressionQuality(QualityWindowQuality());
-        jpeg.Compress();
-        jpeg.SaveToStream(s);
-    });
+    const int64_t jpegSize = measure(jpegPath, TOutputType::Jpeg);
     note(jpegPath, jpegSize);
-    const int64_t bitmapSize = measure(bitmapPath, [&](rtl::TStream& s) {
-        gfx::TBitmap copy = pixels;
-        copy.SaveToStream(s);
-    });
-    const int64_t tiffSize =
-        measure(tiffPath, [&](rtl::TStream& s) { tif::WriteTiffToStream(s, WritableBitmap(pixels)); });
-    gfx::TMetafile metafile;
-    metafile.RecordBitmap(pixels);
-    const int64_t metaSize = measure(metaPath, [&](rtl::TStream& s) { metafile.SaveToStream(s); });
+    const int64_t bitmapSize = measure(bitmapPath, TOutputType::Bitmap);
+    const int64_t tiffSize = measure(tiffPath, TOutputType::Tiff);
+    const int64_t metaSize = measure(metaPath, TOutputType::Metafile);
     note(metaPath, metaSize);
 
     auto sizeText = [](int64_t size, const String& after) -> String {
@@ -651,79 +606,49 @@ void TFrmadjust::CmdcalculateClick(ui::TObject*)
     Lblnote4->SetCaption("Current Meta Size = " + sizeText(metaSize, " bytes."));
 }
 
-String CollapseDelimiters(const String& path)
-{
-    String result;
-    result.reserve(path.size());
-    for (char ch : path)
-        if (!(ch == '/' && !result.empty() && result.back() == '/')) result += ch;
-    return result;
-}
-
-String UpperExtension(const String& path) { return rtl::UpperCase(rtl::ExtractFileExt(path)); }
-
 namespace {
 
-// The framework's route: the file is decoded once and every holder gets its own copy, which
-// shares the decoded pixels until one of them is drawn on.
-void LoadThroughRegistry(TFrmadjust& holder, const String& file, bool previewOnly, bool intoSaveHolder)
-{
-    gfx::TPicture loaded;
-    loaded.LoadFromFile(file);
-    holder.ImageHidden->Picture().Assign(loaded);
-    if (!previewOnly) holder.Image1->Picture().Assign(loaded);
-    if (intoSaveHolder) holder.ImageSave->Picture().Assign(loaded);
-}
-
-// The GIF codec's route: one document of this load's own, its first image as a bitmap whose copies
-// go to the holders. The holders change only once the whole file has been decoded.
-void LoadThroughGifCodec(TFrmadjust& holder, const String& file, bool previewOnly, bool intoSaveHolder)
-{
-    auto document = std::make_unique<gif::TGifFile>();
-    holder.GifFile = document.get();
-    std::unique_ptr<gfx::TBitmap> bitmap;
-    try {
-        document->LoadFromFile(file);
-        bitmap = document->AsBitmap();
-    } catch (...) {
-        holder.GifFile = nullptr;
-        throw;
+// Fills each holder with the loaded picture. The framework's and the GIF codec's pictures go to
+// ImageHidden, Image1 and ImageSave, in that order, each holder its own copy sharing the decoded
+// pixels until one of them is drawn on. The TIFF codec's go to Image1, ImageSave and ImageHidden:
+// each holder sees the reader's messages and then gets the picture, or keeps its own as a bitmap
+// when the reader gave none. When the reader raises, only the first holder is filled, and only when
+// the reader had got as far as a message or a picture (a file that cannot be opened changes
+// nothing).
+class THolderFill {
+public:
+    THolderFill(TFrmadjust& holder, const String& path, bool previewOnly, bool intoSaveHolder)
+        : FTiff(UpperExtension(CollapseDelimiters(path)) == ".TIF")
+    {
+        if (!FTiff) FHolders.push_back(holder.ImageHidden);
+        if (!previewOnly) FHolders.push_back(holder.Image1);
+        if (intoSaveHolder) FHolders.push_back(holder.ImageSave);
+        if (FTiff) FHolders.push_back(holder.ImageHidden);
     }
-    holder.ImageHidden->Picture().SetGraphic(bitmap.get());
-    if (!previewOnly) holder.Image1->Picture().SetGraphic(bitmap.get());
-    if (intoSaveHolder) holder.ImageSave->Picture().SetGraphic(bitmap.get());
-    holder.GifFile = nullptr;
-    document.reset();
-    bitmap.reset();
-}
+    void All(const TLoadedPicture& loaded) const
+    {
+        for (ui::TImage* image : FHolders) One(image, loaded);
+    }
+    void AfterRaise(const TLoadedPicture& loaded) const
+    {
+        if (FTiff && (loaded.Changed || !loaded.Problems.empty())) One(FHolders.front(), loaded);
+    }
 
-// The TIFF codec's route: the file is decoded once; each holder (Image1, ImageSave, ImageHidden,
-// in that order) sees the reader's messages and then gets its own copy of the picture, which
-// shares the pixels until one of them is drawn on. A holder the reader left alone keeps its
-// picture. When the reader raises, only the first holder has been filled, and only when the reader
-// had got as far as a message or a picture (a file that cannot be opened changes nothing).
-void LoadThroughTiffCodec(TFrmadjust& holder, const String& file, bool previewOnly, bool intoSaveHolder)
-{
-    std::vector<ui::TImage*> holders;
-    if (!previewOnly) holders.push_back(holder.Image1);
-    if (intoSaveHolder) holders.push_back(holder.ImageSave);
-    holders.push_back(holder.ImageHidden);
-    gfx::TBitmap picture;
-    tif::TTiffRead read;
-    auto fill = [&](ui::TImage* image) {
-        tif::ShowProblems(read);
+private:
+    void One(ui::TImage* image, const TLoadedPicture& loaded) const
+    {
+        if (!FTiff) {
+            image->Picture().Assign(loaded.Picture);
+            return;
+        }
+        for (const String& text : loaded.Problems) ui::ShowMessage(text);
         gfx::TBitmap& bitmap = image->Picture().Bitmap();
-        if (read.Changed) bitmap = picture;
+        if (loaded.Changed) bitmap.Assign(*loaded.Picture.Graphic());
         image->Invalidate();
-    };
-    try {
-        tif::DecodeTiffFile(file, picture, read);
-    } catch (...) {
-        if (read.Changed || !read.Problems.empty()) fill(holders.front());
-        throw;
     }
-    for (ui::TImage* image : holders) fill(image);
-}
+    bool FTiff;
+    std::vector<ui::TImage*> FHolders;
+};
 
 void PrepareConverter(TFrmadjust& holder)
 {
@@ -745,38 +670,16 @@ void PrepareConverter(TFrmadjust& holder)
 void LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder)
 {
     TFrmadjust& holder = *Frmadjust;
-    String file = CollapseDelimiters(path);
-    String ext = UpperExtension(file);
-    if (ext == ".GIF") LoadThroughGifCodec(holder, file, previewOnly, intoSaveHolder);
-    else if (ext == ".TIF") LoadThroughTiffCodec(holder, file, previewOnly, intoSaveHolder);
-    else LoadThroughRegistry(holder, file, previewOnly, intoSaveHolder);
+    const THolderFill fill(holder, path, previewOnly, intoSaveHolder);
+    TLoadedPicture loaded;
+    try {
+        LoadPicture(path, loaded, [&holder](gif::TGifFile* document) { holder.GifFile = document; });
+    } catch (...) {
+        fill.AfterRaise(loaded);
+        throw;
+    }
+    fill.All(loaded);
     if (!previewOnly) PrepareConverter(holder);
-}
-
-void FitMainThumbnail()
-{
-    ui::TImage* thumb = FrmFirst->Image1;
-    thumb->Picture().Clear();
-    const gfx::TPicture& picture = Frmadjust->ImageSave->Picture();
-    int w = picture.Width(), h = picture.Height();
-    thumb->SetWidth(110);
-    thumb->SetHeight(78);
-    if (w >= h) {
-        if (110 >= w) return;
-        float ratio = float(w) / float(h);
-        thumb->SetWidth(int(rtl::Round(78.0 * double(ratio))));
-    } else {
-        if (78 >= h) return;
-        float ratio = float(h) / float(w);
-        thumb->SetWidth(int(rtl::Round(78.0 / double(ratio))));
-    }
-    // A wide picture never reaches under the facts labels: it keeps its proportions in the room
-    // left of them.
-    const int room = FrmFirst->LblChosen->Left() - thumb->Left();
-    if (thumb->Width() > room) {
-        thumb->SetWidth(room);
-        thumb->SetHeight(std::max(1, int(rtl::Round(double(room) * h / w))));
-    }
 }
 
 }  // namespace app

@@ -1,11 +1,10 @@
-// The hidden picture-holder window and the picture loader.
+// The hidden picture-holder window: the converter, its saves and the picture holders.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-#include "app/Converter.h"
-#include "app/Globals.h"
+#include "framework/rtl/SysUtils.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
@@ -15,6 +14,8 @@ class TGifFile;
 }
 
 namespace app {
+
+using rtl::String;
 
 // Converter state of the holder window.
 extern int32_t BaseWidth;      // the loaded picture's size as the loader records it
@@ -133,11 +134,6 @@ bool SaveImageAsJpeg(const String& fileName, ui::TImage* image);
 bool SaveImageAsMetafile(const String& fileName, ui::TImage* image);
 // SaveImageAsJpeg at the given quality (1..100).
 bool SaveImageAsJpeg(const String& fileName, ui::TImage* image, int quality);
-// The quality window's number; ERangeError outside 1..100.
-int QualityWindowQuality();
-class Tfrmcomp;
-// The quality window (made when a converter is used without it).
-Tfrmcomp& QualityWindow();
 
 // Texts of the converter.
 extern const char* const MsgEnterWidthAndHeight;
@@ -149,17 +145,5 @@ extern TFrmadjust* Frmadjust;
 // Loads the picture file into ImageHidden, into Image1 unless previewOnly, and into ImageSave when
 // intoSaveHolder. Decoder errors pass through; on an error no holder has changed.
 void LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder);
-
-// Converts the picture just loaded into ImageHidden to the converter's new size and writes it into
-// OutputFolder under name with the output type's extension, as a folder batch does.
-void ConvertFolderFile(const String& name);
-
-// Sizes the main window's thumbnail for the picture in ImageSave.
-void FitMainThumbnail();
-
-// The path with every run of "/" reduced to one.
-String CollapseDelimiters(const String& path);
-// The path's extension, upper-cased, dot included; empty without one.
-String UpperExtension(const String& path);
 
 }  // namespace app

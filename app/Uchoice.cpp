@@ -1,5 +1,6 @@
 #include "app/Uchoice.h"
 
+#include "app/Globals.h"
 #include "forms/FrmchoiceLayout.h"
 
 namespace app {

@@ -1,11 +1,13 @@
 // The converter's file-kind chooser: which pictures of the source folder a folder batch takes.
 #pragma once
 
-#include "app/Globals.h"
+#include "framework/rtl/SysUtils.h"
 #include "framework/ui/Forms.h"
 #include "framework/ui/StdCtrls.h"
 
 namespace app {
+
+using rtl::String;
 
 class TFrmchoice : public ui::TForm {
 public:

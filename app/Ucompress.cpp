@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "forms/FrmcompLayout.h"
+#include "framework/ui/Application.h"
 #include "framework/rtl/SysUtils.h"
 
 namespace app {
@@ -62,6 +63,19 @@ void Tfrmcomp::ScrollBar1Change(ui::TObject*)
 }
 
 void Tfrmcomp::Button1Click(ui::TObject*) { Close(); }
+
+Tfrmcomp& QualityDialog()
+{
+    if (!frmcomp) frmcomp = new Tfrmcomp(&ui::Application());
+    return *frmcomp;
+}
+
+int DialogQuality()
+{
+    const int quality = rtl::StrToInt(rtl::Trim(QualityDialog().Lblnumber->Caption()));
+    rtl::RangeCheck(quality, 1, 100);
+    return quality;
+}
 
 void Tfrmcomp::ShowQuality(int quality)
 {

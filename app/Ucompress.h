@@ -34,6 +34,12 @@ public:
 // Created once at start-up; lives for the whole run.
 extern Tfrmcomp* frmcomp;
 
+// The quality dialog; one is made when the program is used without it (a tool, a test), to live
+// as long as the application.
+Tfrmcomp& QualityDialog();
+// The quality the dialog shows, as a number; ERangeError outside 1..100.
+int DialogQuality();
+
 // The recommended quality, where every JPEG save starts.
 constexpr int DefaultJpegQuality = 85;
 

@@ -216,6 +216,32 @@ private:
 
 }  // namespace
 
+void FitMainThumbnail()
+{
+    ui::TImage* thumb = FrmFirst->Image1;
+    thumb->Picture().Clear();
+    const gfx::TPicture& picture = Frmadjust->ImageSave->Picture();
+    int w = picture.Width(), h = picture.Height();
+    thumb->SetWidth(110);
+    thumb->SetHeight(78);
+    if (w >= h) {
+        if (110 >= w) return;
+        float ratio = float(w) / float(h);
+        thumb->SetWidth(int(rtl::Round(78.0 * double(ratio))));
+    } else {
+        if (78 >= h) return;
+        float ratio = float(h) / float(w);
+        thumb->SetWidth(int(rtl::Round(78.0 / double(ratio))));
+    }
+    // A wide picture never reaches under the facts labels: it keeps its proportions in the room
+    // left of them.
+    const int room = FrmFirst->LblChosen->Left() - thumb->Left();
+    if (thumb->Width() > room) {
+        thumb->SetWidth(room);
+        thumb->SetHeight(std::max(1, int(rtl::Round(double(room) * h / w))));
+    }
+}
+
 void TFrmFirst::CmdimageClick(ui::TObject*)
 {
     if (SelectionBusy) return;
@@ -413,20 +439,21 @@ void TFrmFirst::BitBtn1Click(ui::TObject*) { Close(); }
 void TFrmFirst::BitBtn4Click(ui::TObject*)
 {
     String page = rtl::ExecutableFolder() + DownloadPage;
-    if (ui::ShellExecute(this, "open", page, "", "", ui::SW_SHOWMAXIMIZED) < 32)
+    if (!ui::ShellSucceeded(ui::ShellExecute(this, "open", page, "", "", ui::SW_SHOWMAXIMIZED)))
         ui::ShowMessage(String(MsgDownloadGone) + DownloadSite);
 }
 
 void TFrmFirst::BitBtn3Click(ui::TObject*)
 {
     String page = rtl::ExecutableFolder() + HelpPage;
-    if (ui::ShellExecute(this, "open", page, "", "", ui::SW_SHOWMAXIMIZED) < 32) ui::ShowMessage(MsgNoBrowser);
+    if (!ui::ShellSucceeded(ui::ShellExecute(this, "open", page, "", "", ui::SW_SHOWMAXIMIZED)))
+        ui::ShowMessage(MsgNoBrowser);
 }
 
 void TFrmFirst::CmdSupportClick(ui::TObject*)
 {
     String link = String("mailto:") + SupportAddress + "?Subject=" + SupportSubject;
-    if (ui::ShellExecute(this, "open", link, "", "", ui::SW_SHOWNORMAL) < 32)
+    if (!ui::ShellSucceeded(ui::ShellExecute(this, "open", link, "", "", ui::SW_SHOWNORMAL)))
         ui::ShowMessage(String(MsgNoMailer) + SupportAddress);
 }
 
@@ -434,7 +461,7 @@ void TFrmFirst::Image1Click(ui::TObject*)
 {
     // Before any picture has been chosen there is nothing to open.
     if (SourceImagePath.empty()) return;
-    if (ui::ShellExecute(this, "open", SourceImagePath, "", "", ui::SW_SHOWMAXIMIZED) < 32)
+    if (!ui::ShellSucceeded(ui::ShellExecute(this, "open", SourceImagePath, "", "", ui::SW_SHOWMAXIMIZED)))
         ui::ShowMessage(MsgNoViewer);
 }
 

@@ -74,6 +74,9 @@ private:
 
 extern TFrmFirst* FrmFirst;
 
+// Sizes the main window's thumbnail for the picture in the holder window's ImageSave.
+void FitMainThumbnail();
+
 // Paths and folders.
 void PrepareDataFolder();
 bool FolderExists(const String& path);

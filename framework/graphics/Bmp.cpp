@@ -329,6 +329,16 @@ TPixelFormat TargetFormat(const TBmpHeader& h)
 
 }  // namespace
 
+std::pair<int, int> BitmapStreamSize(TStream& stream)
+{
+    const int64_t available = stream.Size() - stream.Position();
+    TBmpHeader h;
+    ReadFileHeader(stream, h);
+    ReadInfoHeader(stream, h);
+    ValidateHeader(h, available);
+    return {h.Width, h.Height};
+}
+
 void TBitmap::LoadFromStream(TStream& stream)
 {
     int64_t start = stream.Position();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/rtl/Classes.h"
@@ -209,6 +210,11 @@ private:
     std::shared_ptr<TBitmapData> FData;
     std::unique_ptr<TCanvas> FCanvas;
 };
+
+// The width and height that the headers at the stream's position give, checked as
+// TBitmap::LoadFromStream checks them, with the stream's remaining bytes as the file; reads the
+// headers only. EInvalidGraphic "Bitmap image is not valid" for headers the reader refuses.
+std::pair<int, int> BitmapStreamSize(TStream& stream);
 
 // ---- canvas -----------------------------------------------------------------------
 

@@ -456,11 +456,6 @@ bool CreatePrivateDir(const String& path) { return !path.empty() && mkdir(path.c
 
 bool DeleteFile(const String& path) { return !path.empty() && unlink(path.c_str()) == 0; }
 
-bool RenameFile(const String& from, const String& to)
-{
-    return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
-}
-
 namespace {
 
 std::u32string CodePoints(const String& text)

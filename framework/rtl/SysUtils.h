@@ -149,7 +149,6 @@ bool IsPrivateFolder(const String& path);
 bool CreateDir(const String& path);           // one level; false on failure
 bool CreatePrivateDir(const String& path);    // one level, for this user alone; false on failure
 bool DeleteFile(const String& path);
-bool RenameFile(const String& from, const String& to);  // replaces `to` atomically
 // Names (without folder) of the plain files in `folder` that match `mask` ("*" and "?",
 // compared without case; "*.*" matches every name), in name order (the bytes of the name).
 // Folders and hidden files (names beginning with ".") are skipped; a missing folder gives none.

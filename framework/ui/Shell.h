@@ -13,6 +13,8 @@ constexpr int SE_ERR_FNF = 2;          // the file is missing
 constexpr int SE_ERR_PNF = 3;          // the folder is missing
 constexpr int SE_ERR_NOASSOC = 31;     // nothing could open it
 constexpr int SE_OK = 42;              // opened or started
+// Whether a result of ShellExecute tells that the file was opened or the program started.
+constexpr bool ShellSucceeded(int result) { return result >= 32; }
 
 // The "open" verb, through the seam. Everything is started directly with an argument vector,
 // never through a shell; dir, when not empty, is the working folder.

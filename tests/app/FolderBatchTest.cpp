@@ -915,10 +915,23 @@ TEST_F(FolderBatchTest, FilesMadeAheadMatchTheLoaderAndOneFileConversion)
     RunBatch(app::TOutputType::Bitmap);
     const String again = Root + "/again/";
     fs::create_directory(again);
-    app::OutputFolder = again;
+    // One file converted on its own, from the picture the loader gives.
+    struct Lines : app::TBatchView {
+        void SetNote(int, const String&) override {}
+        void StartResults() override {}
+        void AddResult(const String& line) override { Added.push_back(line); }
+        int ResultCount() const override { return int(Added.size()); }
+        void SetResultStatus(const String&, gfx::TColor) override {}
+        void KeepPicture(gfx::TBitmap) override {}
+        std::vector<String> Added;
+    } view;
+    const app::TBatchSettings settings{
+        .Type = app::TOutputType::Bitmap, .Percent = 37, .Folders = {.FolderMode = true, .Source = Source, .Output = again}};
     for (const char* name : {"photo.jpg", "grid.bmp"}) {
         app::LoadImageIntoHolders(Source + name, true, false);
-        app::ConvertFolderFile(name);
+        app::TBatchTally tally;
+        app::ConvertFolderFile(name, W().ImageHidden->Picture().Graphic(), settings, view, tally);
+        EXPECT_EQ(tally.Converted, 1) << name;
         const String bmp = rtl::ChangeFileExt(name, ".BMP");
         EXPECT_EQ(ReadFile(again + bmp), ReadFile(Output + bmp)) << name;
     }

@@ -2,6 +2,7 @@
 #include "save_codecs.h"
 #include "view_fixture.h"
 
+#include "app/SegmentFiles.h"
 #include "framework/graphics/Png.h"
 #include "tests/common/CaseName.h"
 

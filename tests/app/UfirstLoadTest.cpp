@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "app/PictureLoader.h"
 #include "framework/graphics/Png.h"
 #include "tiff/Bmp2Tiff.h"
 #include "tests/common/CaseName.h"

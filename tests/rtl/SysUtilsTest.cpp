@@ -165,11 +165,7 @@ TEST(FileSystem, ExistsCreateRename)
     EXPECT_TRUE(DirectoryExists(link));
 
     TempFolderFixture::Put(tmp.File("a"), "old");
-    TempFolderFixture::Put(tmp.File("b"), "new");
     EXPECT_TRUE(FileExists(tmp.File("a")));
-    EXPECT_TRUE(RenameFile(tmp.File("b"), tmp.File("a")));
-    EXPECT_EQ(TempFolderFixture::Get(tmp.File("a")), "new");
-    EXPECT_FALSE(FileExists(tmp.File("b")));
     EXPECT_TRUE(DeleteFile(tmp.File("a")));
     EXPECT_FALSE(DeleteFile(tmp.File("a")));
 }
