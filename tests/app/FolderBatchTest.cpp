@@ -1,5 +1,6 @@
 // The converter's folder batch: the chooser, the conversions, the results window, the gallery.
 #include "tests/app/converter_fixture.h"
+#include "tests/app/save_codecs.h"
 
 #include <algorithm>
 #include <map>
@@ -162,6 +163,35 @@ TEST_F(FolderBatchTest, AllKindsTakesJpegAndGifAndPassesOverPng)
     // Each source picture is untouched; the holder keeps the last picture at its new size.
     EXPECT_TRUE(fs::exists(Source + "sea.jpg"));
     EXPECT_EQ(W().ImageHidden->Picture().Graphic()->ClassName(), "TBitmap");
+}
+
+// Every kind of source is read as "Select Image" reads it: at full size the bitmap the batch
+// writes holds the pixels that choosing the same file on the main window loads.
+TEST_F(FolderBatchTest, EveryKindConvertsToThePictureSelectImageLoads)
+{
+    PutBmp("grid.bmp", apptest::PatternBitmap(23, 17));
+    PutJpeg("sea.jpg", apptest::SmoothBitmap(40, 30));
+    PutGif("dot.gif", 16, 12);
+    tif::WriteTiffFile(Source + "scan.tif", apptest::PatternBitmap(19, 11));
+    RunBatch(app::TOutputType::Bitmap);
+    ASSERT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    std::vector<String> created;
+    for (const String& name : Found()) created.push_back("  Successfully Created -> " + Output + rtl::ChangeFileExt(name, ".BMP"));
+    ASSERT_EQ(created.size(), 4u);
+    ASSERT_EQ(ResultLines(), created);
+    for (const String& name : Found()) {
+        SCOPED_TRACE(name);
+        Select(Source + name);
+        ASSERT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+        gfx::TBitmap selected, written;
+        ASSERT_TRUE(W().ImageSave->Picture().Graphic()->ToBitmap(selected));
+        written.LoadFromFile(Output + rtl::ChangeFileExt(name, ".BMP"));
+        ASSERT_EQ(written.Width(), selected.Width());
+        ASSERT_EQ(written.Height(), selected.Height());
+        for (int y = 0; y < selected.Height(); ++y)
+            for (int x = 0; x < selected.Width(); ++x)
+                ASSERT_EQ(written.GetPixel(x, y), selected.GetPixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(FolderBatchTest, JpegWithAnEndingOfFourLettersIsNeverConverted)
@@ -349,6 +379,25 @@ TEST_F(FolderBatchTest, SecondBitmapBatchKeepsTheFilesAndSaysSo)
         for (const String& line : ResultLines()) EXPECT_EQ(line.rfind("  File already exists -> ", 0), 0u) << line;
         for (const auto& [path, content] : bytes) EXPECT_EQ(ReadFile(path), content) << path;
         EXPECT_EQ(first.size(), 2u);
+    }
+}
+
+// Each JPEG of a batch is compressed at the number the quality window shows when the batch starts.
+TEST_F(FolderBatchTest, JpegBatchUsesTheQualityWindowsNumber)
+{
+    PutBmp("a.bmp", apptest::SmoothBitmap(48, 32));
+    PutGif("b.gif", 16, 12);
+    for (int quality : {20, 95}) {
+        SCOPED_TRACE(quality);
+        for (const auto& e : fs::directory_iterator(Output)) fs::remove(e.path());
+        Quality = quality;
+        RunBatch(app::TOutputType::Jpeg);
+        for (const char* name : {"a.JPG", "b.JPG"}) {
+            std::vector<unsigned> tables;
+            gfx::TBitmap ignored;
+            ASSERT_TRUE(savetest::ReadJpeg(Output + name, ignored, &tables)) << name;
+            EXPECT_EQ(tables, savetest::ReferenceTables(quality)) << name;
+        }
     }
 }
 
