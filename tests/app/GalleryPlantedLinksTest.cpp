@@ -54,8 +54,10 @@ public:
             char byte = 0;
             for (const std::vector<Link>& round : FRounds) {
                 if (read(cue[0], &byte, 1) != 1) _exit(0);
-                for (const Link& link : round)
+                for (const Link& link : round) {
+                    unlink(link.Name.c_str());  // a file of the victim's there goes first
                     if (symlink(link.Target.c_str(), link.Name.c_str()) != 0) _exit(3);
+                }
                 if (write(answer[1], &byte, 1) != 1) _exit(4);
             }
             _exit(0);
@@ -162,15 +164,18 @@ protected:
     String Victims, Source, Output, Web;
 };
 
-// The victim says Yes to replacing the one file the question names. The links planted after it,
+// The victim says Yes to replacing the two files the question names. The links planted after it,
 // under the names of the copies to come, and those planted at the gallery's question, under the
-// names of its pages, are left as they are, each with its results line: none of the victim's
-// files is written through them, and the page that is not his is not opened.
+// names of its pages, are left as they are, each with its results line; so is the link put in
+// place of one of the two files. None of the victim's files is written through them, and the page
+// that is not his is not opened.
 TEST_F(GalleryPlantedLinksTest, LinksPlantedDuringTheRunReplaceNoneOfTheVictimsFiles)
 {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) PutPhoto(name);
-    apptest::WriteBytes(Web + "IT_a.jpg", "his copy of a.jpg from an earlier gallery");
-    Own(Web + "IT_a.jpg", Victim, TeamGroup);
+    for (const char* name : {"IT_a.jpg", "T_c.jpg"}) {
+        apptest::WriteBytes(Web + name, "his copy from an earlier gallery");
+        Own(Web + name, Victim, TeamGroup);
+    }
 
     std::vector<String> planted;
     auto round = [&](std::initializer_list<const char*> names) {
@@ -181,8 +186,9 @@ TEST_F(GalleryPlantedLinksTest, LinksPlantedDuringTheRunReplaceNoneOfTheVictimsF
         }
         return links;
     };
-    // At the question about IT_a.jpg: the other copies. At the gallery's question: the pages.
-    PlanterOnCue planter({round({"T_a.jpg", "T_b.jpg", "IT_b.jpg", "T_c.jpg", "IT_c.jpg"}),
+    // At the question about IT_a.jpg and T_c.jpg: the other copies' names, and IT_a.jpg in place
+    // of the victim's file. At the gallery's question: the pages.
+    PlanterOnCue planter({round({"IT_a.jpg", "T_a.jpg", "T_b.jpg", "IT_b.jpg", "IT_c.jpg"}),
                           round({"main.html", "menu.html", "index.html"})});
     planter.Start();
     Seam->OnMessage = [&](const ui::MessageRecord& box) {
@@ -196,12 +202,20 @@ TEST_F(GalleryPlantedLinksTest, LinksPlantedDuringTheRunReplaceNoneOfTheVictimsF
     testuser::RunAsUser(Victim, TeamGroup, [&] {
         RunGalleryBatch();
         const std::vector<String> lines = ResultLines();
-        for (const String& name : planted)
+        for (const String& name : planted) {
+            if (name == Web + "IT_a.jpg") continue;
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "  File already exists -> " + name), 1) << name;
+        }
+        // The link put where he said Yes to replacing his file is not followed, and says so.
+        const String link = Web + "IT_a.jpg";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "  Not copied -> " + link + ": Cannot create file \"" + link + "\". \"" + link +
+                                 "\" is a symbolic link that another user made, so it is not followed."),
+                  1);
         for (const char* name : {"a", "b", "c"})
             EXPECT_EQ(std::count(lines.begin(), lines.end(), "  Successfully Created -> " + Output + name + ".JPG"), 1) << name;
-        // What he said Yes to is replaced.
-        EXPECT_EQ(ReadFile(Web + "IT_a.jpg"), ReadFile(Source + "a.jpg"));
+        // What he said Yes to is replaced where it is still his.
+        EXPECT_EQ(ReadFile(Web + "T_c.jpg"), ReadFile(Output + "c.JPG"));
         EXPECT_TRUE(Seam->ShellCalls.empty());
         for (const String& text : Seam->Texts()) EXPECT_FALSE(text.starts_with("Your webpage is now displayed")) << text;
     });
