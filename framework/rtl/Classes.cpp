@@ -41,7 +41,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
     if (count < 0 || (count != 0 && Write(buffer, count) != count))
-        throw EWriteError(WriteErrorText());
+        RaiseOSError<EWriteError>(WriteErrorText(), WriteErrorCode());
 }
 
 String TStream::WriteErrorText() const { return "Stream write error"; }
@@ -258,7 +258,7 @@ void TFileStream::SetSize(int64_t size)
     if (size < 0) throw EWriteError(TStream::WriteErrorText());
     if (ftruncate(FHandle, size) != 0) {
         FWriteError = errno;
-        throw EWriteError(WriteErrorText());
+        RaiseOSError<EWriteError>(WriteErrorText(), FWriteError);
     }
     if (Position() > size) SetPosition(size);
 }
@@ -275,12 +275,12 @@ namespace {
 
 [[noreturn]] void RaiseCreateError(const String& fileName, int error)
 {
-    throw EFCreateError(CreateErrorText(fileName, std::strerror(error)));
+    RaiseOSError<EFCreateError>(CreateErrorText(fileName, std::strerror(error)), error);
 }
 
 [[noreturn]] void RaiseWriteError(const String& fileName, int error)
 {
-    throw EWriteError(WriteErrorText(fileName, error));
+    RaiseOSError<EWriteError>(WriteErrorText(fileName, error), error);
 }
 
 // The process's file-creation mask, read without changing it (other threads may create files).

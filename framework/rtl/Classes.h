@@ -31,6 +31,8 @@ public:
 protected:
     // The message of a failed write: "Stream write error", with what the stream knows of why.
     virtual String WriteErrorText() const;
+    // The system's error number of the failed write, 0 when none is known.
+    virtual int WriteErrorCode() const { return 0; }
 };
 
 class TMemoryStream : public TStream {
@@ -85,6 +87,7 @@ public:
 protected:
     // "Stream write error "name". reason" once a write has failed.
     String WriteErrorText() const override;
+    int WriteErrorCode() const override { return FWriteError; }
 
 private:
     String FFileName;

@@ -36,15 +36,16 @@ constexpr const char* SDanglingLink =
     "It is a symbolic link to \"%s\", which does not exist; no file is made through a link.";
 constexpr const char* SNotRegularFile = "Not a regular file";
 
-[[noreturn]] void Raise(const String& fileName, TNameUse use, const String& reason)
+[[noreturn]] void Raise(const String& fileName, TNameUse use, const String& reason, int error = 0)
 {
-    if (use == TNameUse::Write) throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, reason}));
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, reason}));
+    if (use == TNameUse::Write)
+        RaiseOSError<EFCreateError>(Format("Cannot create file \"%s\". %s", {fileName, reason}), error);
+    RaiseOSError<EFOpenError>(Format("Cannot open file \"%s\". %s", {fileName, reason}), error);
 }
 
 [[noreturn]] void Raise(const String& fileName, TNameUse use, int error)
 {
-    Raise(fileName, use, std::strerror(error));
+    Raise(fileName, use, std::strerror(error), error);
 }
 
 // The rule itself.

@@ -493,7 +493,11 @@ bool WildcardMatch(const std::u32string& mask, const std::u32string& name)
 
 }  // namespace
 
-std::vector<String> FindFiles(const String& folder, const String& mask)
+namespace {
+
+// The visible names of folder that match mask and that `take` accepts (given the full path).
+template <class Take>
+std::vector<String> FindNames(const String& folder, const String& mask, Take take)
 {
     std::vector<String> names;
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -504,11 +508,23 @@ std::vector<String> FindFiles(const String& folder, const String& mask)
         const String name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;
         if (!WildcardMatch(pattern, CodePoints(AnsiUpperCase(name)))) continue;
-        if (IsRegularFile(prefix + name)) names.push_back(name);
+        if (take(prefix + name)) names.push_back(name);
     }
     closedir(dir);
     std::ranges::sort(names);  // byte order: a string compares its chars as unsigned
     return names;
+}
+
+}  // namespace
+
+std::vector<String> FindFiles(const String& folder, const String& mask)
+{
+    return FindNames(folder, mask, IsRegularFile);
+}
+
+std::vector<String> FindEntries(const String& folder, const String& mask)
+{
+    return FindNames(folder, mask, [](const String&) { return true; });
 }
 
 // ---- dates -----------------------------------------------------------------------------------

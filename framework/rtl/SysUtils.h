@@ -21,9 +21,13 @@ public:
     void SetMessage(String message) { FMessage = std::move(message); }
     const char* what() const noexcept override { return FMessage.c_str(); }
     virtual String ClassName() const { return "Exception"; }
+    // The system's error number (errno) where a system call failed; 0 for other failures.
+    int OSError() const { return FOSError; }
+    void SetOSError(int error) { FOSError = error; }
 
 private:
     String FMessage;
+    int FOSError = 0;
 };
 
 #define RTL_EXCEPTION(Name, Base)                                         \
@@ -67,6 +71,15 @@ public:
     using Exception::Exception;
     String ClassName() const override { return "EOutOfMemory"; }
 };
+
+// Raises E(message) carrying the system's error number.
+template <class E>
+[[noreturn]] void RaiseOSError(String message, int error)
+{
+    E e(std::move(message));
+    e.SetOSError(error);
+    throw e;
+}
 
 // "List index out of bounds (%d)"
 [[noreturn]] void RaiseListIndexError(int64_t index);
@@ -153,6 +166,9 @@ bool DeleteFile(const String& path);
 // compared without case; "*.*" matches every name), in name order (the bytes of the name).
 // Folders and hidden files (names beginning with ".") are skipped; a missing folder gives none.
 std::vector<String> FindFiles(const String& folder, const String& mask);
+// As FindFiles, but every entry whose name matches, whatever it is: a file, a folder, a pipe, a
+// link to anything or nothing.
+std::vector<String> FindEntries(const String& folder, const String& mask);
 
 // ---- dates ------------------------------------------------------------------------
 

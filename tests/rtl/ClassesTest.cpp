@@ -153,6 +153,20 @@ TEST(FullDisk, WriteErrorNamesTheFileAndTheReason)
         EXPECT_EQ(MessageOf<EWriteError>([&] { m.SaveToFile(kept); }),
                   "Stream write error \"" + kept + "\". No space left on device");
         EXPECT_EQ(TempFolderFixture::Get(kept), "old contents");
+        // The system's reason comes with the error, so that a caller can tell a full disk.
+        for (bool direct : {true, false}) {
+            try {
+                if (direct) {
+                    TFileStream f(tmp.File("direct.bin"), fmCreate);
+                    f.WriteBuffer(big.data(), int64_t(big.size()));
+                } else {
+                    m.SaveToFile(kept);
+                }
+                ADD_FAILURE() << "written on a full disk";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.OSError(), ENOSPC) << direct;
+            }
+        }
     });
 }
 

@@ -202,6 +202,10 @@ TEST(FileSystem, FindFilesMatchesPlainVisibleFilesWithoutCase)
     EXPECT_EQ(sorted(FindFiles(tmp.Path() + "/", "*.*")), (V{"a.JPG", "b.jpg", "c.jpeg", "d", "\xC3\xA9.jpg"}));
     EXPECT_EQ(sorted(FindFiles(tmp.Path(), "?.jp*")), (V{"a.JPG", "b.jpg", "c.jpeg", "\xC3\xA9.jpg"}));
     EXPECT_TRUE(FindFiles(tmp.File("missing"), "*.*").empty());
+    // Every entry of the name, whatever it is.
+    ASSERT_EQ(symlink(tmp.File("nowhere").c_str(), tmp.File("gone.jpg").c_str()), 0);
+    EXPECT_EQ(FindEntries(tmp.Path(), "*.jpg"), (V{"a.JPG", "b.jpg", "folder.jpg", "gone.jpg", "\xC3\xA9.jpg"}));
+    EXPECT_TRUE(FindEntries(tmp.File("missing"), "*.*").empty());
 }
 
 TEST(FileFacts, SizeAndTimes)
