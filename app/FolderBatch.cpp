@@ -188,14 +188,8 @@ gfx::TBitmap ResizedPicture(const TBatchSettings& settings, const gfx::TGraphic*
     return StretchedCopy(picture, width, height);
 }
 
-// The file's bytes, whole.
-std::vector<uint8_t> FileBytes(const String& path)
-{
-    rtl::TFileStream file(path, rtl::fmOpenRead);
-    std::vector<uint8_t> bytes(size_t(file.Size()));
-    bytes.resize(size_t(file.Read(bytes.data(), int64_t(bytes.size()))));
-    return bytes;
-}
+// The file's bytes, whole; a file too large to read is refused.
+std::vector<uint8_t> FileBytes(const String& path) { return rtl::ReadFileBytes(path); }
 
 // What making a file ahead may take at most: its bytes, its decoded picture (a JPEG's reduced one)
 // and the new picture. A file whose size cannot be learnt counts its bytes alone; it fails to

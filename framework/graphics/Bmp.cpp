@@ -361,6 +361,7 @@ void TBitmap::LoadFromStream(TStream& stream)
         if (rtl::PixelCount(h.Width, h.Height) > kRleBasePixels + size * kRlePixelsPerByte)
             RaiseInvalid();
         bool anyPixels = h.Width > 0 && h.Height > 0;
+        rtl::CheckWholeRead(stream, anyPixels ? int64_t(size) : 0);
         std::vector<uint8_t> data(anyPixels ? size_t(size) : 0);
         ReadExact(stream, data.data(), int64_t(data.size()));
         d = TBitmapData::Create(h.Width, h.Height, TargetFormat(h), false);

@@ -826,9 +826,7 @@ void TMetafile::Clear()
 
 void TMetafile::LoadFromStream(TStream& stream)
 {
-    int64_t remaining = stream.Size() - stream.Position();
-    std::vector<uint8_t> data(static_cast<size_t>(remaining > 0 ? remaining : 0));
-    data.resize(static_cast<size_t>(stream.Read(data.data(), static_cast<int64_t>(data.size()))));
+    std::vector<uint8_t> data = rtl::ReadStreamBytes(stream);
     EmfHeaderFacts emf;
     PlaceableFacts wmf;
     int width = 0, height = 0;

@@ -16,6 +16,7 @@
 #include <new>
 #include <utility>
 
+#include "framework/rtl/Memory.h"
 #include "framework/rtl/NamedFiles.h"
 
 namespace rtl {
@@ -119,6 +120,7 @@ void TMemoryStream::LoadFromStream(TStream& stream)
 {
     stream.SetPosition(0);
     const int64_t count = stream.Size();
+    CheckWholeRead(stream, count);
     SetSize(count);
     FPosition = 0;
     if (count != 0) stream.ReadBuffer(FData.data(), count);
@@ -138,6 +140,39 @@ void TMemoryStream::SaveToStream(TStream& stream)
 void TMemoryStream::SaveToFile(const String& fileName)
 {
     SaveFileSafely(fileName, [this](TStream& file) { SaveToStream(file); });
+}
+
+// ---- whole reads ----------------------------------------------------------------------------
+
+void CheckWholeRead(TStream& stream, int64_t count)
+{
+    const uint64_t most = std::min<uint64_t>(MaxWholeReadBytes, AvailableMemory());
+    if (count <= 0 || uint64_t(count) <= most) return;
+    const auto* file = dynamic_cast<const TFileStream*>(&stream);
+    const String what = file ? Format("The file \"%s\"", {file->FileName()}) : String("The data");
+    throw EOutOfMemory(Format("%s is too large to read: it is %d bytes, and at most %d can be read into memory.",
+                              {what, int64_t(count), int64_t(most)}));
+}
+
+std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count)
+{
+    const int64_t remaining = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    count = count < 0 ? remaining : std::min(count, remaining);
+    CheckWholeRead(stream, count);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    bytes.resize(size_t(stream.Read(bytes.data(), count)));
+    return bytes;
+}
+
+std::vector<uint8_t> ReadFileBytes(const String& fileName)
+{
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    return ReadStreamBytes(file);
 }
 
 // ---- TFileStream --------------------------------------------------------------------------

@@ -55,6 +55,22 @@ private:
     int64_t FPosition = 0;
 };
 
+// ---- whole reads ----------------------------------------------------------------------------
+
+// The most bytes read whole into memory at once: a picture file's, a file the gallery copies.
+constexpr int64_t MaxWholeReadBytes = int64_t(1) << 30;
+
+// Every read of a whole file goes through these. The count is checked first, against
+// MaxWholeReadBytes and the memory the process may still have (AvailableMemory()); a read that
+// does not fit allocates nothing and raises EOutOfMemory "The file "%s" is too large to read: it
+// is %d bytes, and at most %d can be read into memory." ("The data" for a stream of no file).
+// A named file is opened by the link rule of NamedFiles.h.
+std::vector<uint8_t> ReadFileBytes(const String& fileName);
+// From the stream's position: count bytes, or (-1) all to its end; fewer where it ends early.
+std::vector<uint8_t> ReadStreamBytes(TStream& stream, int64_t count = -1);
+// The check alone, for a reader that puts count bytes of the stream into storage of its own.
+void CheckWholeRead(TStream& stream, int64_t count);
+
 // File modes, combinable as in the framework.
 enum : uint32_t {
     fmOpenRead = 0x0000,

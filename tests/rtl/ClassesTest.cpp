@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "tests/common/AsUser.h"
+#include "tests/common/PeakMemory.h"
 #include "tests/rtl/TempFolder.h"
 
 using namespace rtl;
@@ -202,4 +205,91 @@ TEST(Lists, IndexErrors)
     EXPECT_EQ(strings.IndexOf("moon"), -1);
     EXPECT_EQ(MessageOf<EStringListError>([&] { strings[5]; }), "List index out of bounds (5)");
     EXPECT_EQ(MessageOf<EStringListError>([&] { strings.Delete(2); }), "List index out of bounds (2)");
+}
+
+// ---- whole reads ------------------------------------------------------------------------------
+
+namespace {
+
+// Claims any size and reads zeros: a check made only after the allocation would fail with a bare
+// "Out of memory" instead of the refusal.
+class ClaimingStream : public TStream {
+public:
+    explicit ClaimingStream(int64_t size) : FSize(size) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min(count, FSize - FPosition));
+        std::memset(buffer, 0, size_t(n));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        FPosition = offset + (origin == TSeekOrigin::soCurrent ? FPosition : origin == TSeekOrigin::soEnd ? FSize : 0);
+        return FPosition;
+    }
+
+private:
+    int64_t FSize, FPosition = 0;
+};
+
+bool Refuses(const std::string& message, const std::string& what, int64_t size)
+{
+    const std::string start = what + " is too large to read: it is " + std::to_string(size) + " bytes, and at most ";
+    const std::string end = " can be read into memory.";
+    return message.rfind(start, 0) == 0 && message.size() > start.size() + end.size() &&
+           message.compare(message.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(WholeReads, BeyondTheNamedLimitAreRefusedNamingTheFileAndItsSize)
+{
+    TempFolderFixture tmp;
+    const std::string big = tmp.File("big.png");
+    TempFolderFixture::Put(big, "");
+    const int64_t size = MaxWholeReadBytes + 1;
+    ASSERT_EQ(truncate(big.c_str(), size), 0);
+    const std::string file = "The file \"" + big + "\"";
+    EXPECT_PRED3(Refuses, MessageOf<EOutOfMemory>([&] { ReadFileBytes(big); }), file, size);
+    TMemoryStream memory;
+    EXPECT_PRED3(Refuses, MessageOf<EOutOfMemory>([&] { memory.LoadFromFile(big); }), file, size);
+    EXPECT_EQ(memory.Size(), 0);
+    ClaimingStream stream(int64_t(1) << 40);
+    EXPECT_PRED3(Refuses, MessageOf<EOutOfMemory>([&] { ReadStreamBytes(stream); }), "The data", int64_t(1) << 40);
+    EXPECT_PRED3(Refuses, MessageOf<EOutOfMemory>([&] { memory.LoadFromStream(stream); }), "The data",
+                 int64_t(1) << 40);
+}
+
+// Below the named limit, the memory the process may still have decides.
+TEST(WholeReads, BeyondTheMemoryLeftAreRefused)
+{
+    if (testmemory::Sanitized) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    TempFolderFixture tmp;
+    const std::string big = tmp.File("big.jpg");
+    TempFolderFixture::Put(big, "");
+    const int64_t size = int64_t(512) << 20;
+    ASSERT_EQ(truncate(big.c_str(), size), 0);
+    const testmemory::Outcome outcome = testmemory::RunLimited(int64_t(64) << 20, [&] {
+        return Refuses(MessageOf<EOutOfMemory>([&] { ReadFileBytes(big); }), "The file \"" + big + "\"", size) ? 0 : 1;
+    });
+    ASSERT_TRUE(outcome.Finished);
+    EXPECT_EQ(outcome.Result, 0);
+}
+
+TEST(WholeReads, ReadTheBytesFromThePositionWholeOrCounted)
+{
+    TempFolderFixture tmp;
+    const std::string name = tmp.File("small.gif");
+    TempFolderFixture::Put(name, "GIF89a-bytes");
+    const std::vector<uint8_t> whole = ReadFileBytes(name);
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), "GIF89a-bytes");
+    TFileStream file(name, fmOpenRead);
+    file.SetPosition(3);
+    const std::vector<uint8_t> part = ReadStreamBytes(file, 3);
+    EXPECT_EQ(std::string(part.begin(), part.end()), "89a");
+    const std::vector<uint8_t> rest = ReadStreamBytes(file, 100);
+    EXPECT_EQ(std::string(rest.begin(), rest.end()), "-bytes");
+    EXPECT_TRUE(ReadStreamBytes(file).empty());
 }
