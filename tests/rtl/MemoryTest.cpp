@@ -159,6 +159,10 @@ uint64_t InChild(const std::function<uint64_t()>& work)
     return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? value : 0;
 }
 
+// What the process maps moves by a few pages between two readings (the reading's own buffers
+// come and go), so the limit set from one reading may leave that much more room at the next.
+constexpr uint64_t Pages = 64 * 1024;
+
 // Limits the process to `room` bytes of address space (or data) beyond what it maps now.
 void LimitTo(int resource, const char* field, uint64_t room)
 {
@@ -174,7 +178,7 @@ TEST(AvailableMemory, StaysWithinAnAddressSpaceLimit)
         LimitTo(RLIMIT_AS, "VmSize", 256 * MB);
         return rtl::AvailableMemory();
     });
-    EXPECT_LE(left, 256 * MB);
+    EXPECT_LE(left, 256 * MB + Pages);
     EXPECT_GE(left, 200 * MB);
 }
 
@@ -185,7 +189,7 @@ TEST(AvailableMemory, StaysWithinADataLimit)
         LimitTo(RLIMIT_DATA, "VmData", 256 * MB);
         return rtl::AvailableMemory();
     });
-    EXPECT_LE(left, 256 * MB);
+    EXPECT_LE(left, 256 * MB + Pages);
     EXPECT_GE(left, 200 * MB);
 }
 
