@@ -72,11 +72,11 @@ std::deque<String> NameParts(const String& path)
     return parts;
 }
 
-// What the link `name` in `folder` says; an empty or changing link is an error.
-String LinkText(int folder, const String& name, const struct stat& link, const String& fileName, TNameUse use)
+// What the link held open says; an empty or changing link is an error.
+String LinkText(const TFileHandle& held, const struct stat& link, const String& fileName, TNameUse use)
 {
     std::vector<char> text(size_t(std::max<off_t>(link.st_size, 255)) + 1);
-    const ssize_t n = readlinkat(folder, name.c_str(), text.data(), text.size());
+    const ssize_t n = readlinkat(held.Get(), "", text.data(), text.size());
     if (n < 0) Raise(fileName, use, errno);
     if (n == 0) Raise(fileName, use, ENOENT);
     if (size_t(n) == text.size()) Raise(fileName, use, ENAMETOOLONG);  // changed meanwhile
@@ -112,14 +112,22 @@ TNamedFile FindNamedFile(const String& fileName, TNameUse use)
         }
         if (S_ISLNK(st.st_mode)) {
             if (++hops > MaxLinkHops) Raise(fileName, use, ELOOP);
+            // The owner and the text are taken from the one link held open: the name may meanwhile
+            // be given to another link.
+            const TFileHandle held(openat(target.Folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (held.Get() < 0 || fstat(held.Get(), &st) != 0) Raise(fileName, use, errno);
+            if (!S_ISLNK(st.st_mode)) {  // no longer a link: look at the name again
+                rest.push_front(name);
+                continue;
+            }
             if (!MayFollow(st)) Raise(fileName, use, Format(SLinkNotFollowed, {walked + name}));
-            const String link = LinkText(target.Folder.Get(), name, st, fileName, use);
+            const String link = LinkText(held, st, fileName, use);
             if (last) lastLink = link;
             std::deque<String> parts = NameParts(link);
             rest.insert(rest.begin(), parts.begin(), parts.end());
             if (link[0] == PathDelim) {
                 target.Folder = OpenFolder(AT_FDCWD, "/", fileName, use);
-                walked = "/";
+                walked.assign(1, PathDelim);
             }
             if (rest.empty()) Raise(fileName, use, EISDIR);  // a link to "/"
             continue;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,5 +135,67 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"OwnLinkAsAFolderOnTheWay", "team/my-home/Pictures/private.jpg", ""},
                       ReadCase{"NoLink", "home/Pictures/private.jpg", ""}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The user's own link in a group folder, swapped again and again with another user's link of the
+// same folder (each swap one atomic rename): whatever moment a read lands on, it reads through the
+// user's link or is refused, never reads through the other one's.
+TEST(ReadByNameRace, ALinkSwappedBetweenItsCheckAndItsReadingIsNotFollowed)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    TempFolderFixture tmp;
+    const String root = tmp.Path();
+    chmod(root.c_str(), 0755);
+    for (const char* folder : {"home", "team"}) std::filesystem::create_directory(root + "/" + folder);
+    Own(root + "/home", Victim, Victim);
+    chmod((root + "/home").c_str(), 0700);
+    Own(root + "/team", 0, Team);
+    chmod((root + "/team").c_str(), 02775);
+    const String picture = root + "/home/private.jpg", shown = root + "/shown.jpg";
+    TempFolderFixture::Put(picture, Private);
+    Own(picture, Victim, Victim);
+    chmod(picture.c_str(), 0600);
+    TempFolderFixture::Put(shown, "shown to all");
+    chmod(shown.c_str(), 0644);
+    const String latest = root + "/team/latest", his = root + "/team/his";
+    testuser::RunAsUser(Victim, Team, [&] { Link(shown, latest); });
+    testuser::RunAsUser(Planter, Team, [&] { Link(picture, his); });
+
+    // The other user swaps the two links until the pipe is closed.
+    int stop[2];
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        close(stop[1]);
+        if (setgroups(0, nullptr) != 0 || setresgid(Team, Team, Team) != 0 || setresuid(Planter, Planter, Planter) != 0)
+            _exit(2);
+        fcntl(stop[0], F_SETFL, O_NONBLOCK);
+        for (unsigned n = 0;; ++n) {
+            if (renameat2(AT_FDCWD, latest.c_str(), AT_FDCWD, his.c_str(), RENAME_EXCHANGE) != 0) _exit(3);
+            char byte;
+            if (n % 64 == 0 && read(stop[0], &byte, 1) == 0) _exit(0);
+        }
+    }
+    close(stop[0]);
+    testuser::RunAsUser(Victim, Team, [&] {
+        int followed = 0, refused = 0, leaked = 0;
+        for (int i = 0; i < 20000 && leaked == 0; ++i) {
+            const std::string read = ReadOrRefusal(latest);
+            if (read == "shown to all") ++followed;
+            else if (read == Private) ++leaked;
+            else ++refused;
+        }
+        EXPECT_EQ(leaked, 0) << "read through the other user's link, after " << followed << " reads through the "
+                             << "user's own and " << refused << " refusals";
+    });
+    close(stop[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(swapper, &status, 0), swapper);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the swapping user failed: " << status;
+}
 
 }  // namespace
