@@ -467,18 +467,22 @@ bool SaveNewFileSafely(const String& fileName, const std::function<void(TStream&
 
 int64_t WriteScratchFile(const String& fileName, const std::function<void(TStream&)>& write)
 {
-    if (fileName.empty()) RaiseCreateError(fileName, ENOENT);
+    // The folder is reached by the link rule; the name in it is never followed.
+    const TNamedFile named = FindNamedFile(fileName, TNameUse::Own);
+    const int folder = named.Folder.Get();
+    const char* name = named.Name.c_str();
     // Whatever stands there goes first; a failure shows at the creation below.
-    unlink(fileName.c_str());
-    TFileHandle file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    unlinkat(folder, name, 0);
+    TFileHandle file(openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0) RaiseCreateError(fileName, errno);
     struct stat made {};
     fstat(file.Get(), &made);
     // A file that cannot be completed is not left half written; only ours is removed.
     auto removeOurs = [&] {
         struct stat now {};
-        if (lstat(fileName.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
-            unlink(fileName.c_str());
+        if (fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+            now.st_ino == made.st_ino)
+            unlinkat(folder, name, 0);
     };
     try {
         TFileStream stream(file.Get(), fileName);

@@ -132,9 +132,9 @@ void SaveFileSafely(const String& fileName, const std::function<void(TStream&)>&
 // nothing is left behind, and the answer is false. True when the file was written.
 bool SaveNewFileSafely(const String& fileName, const std::function<void(TStream&)>& write);
 
-// Writes a scratch file of the program's own: whatever stands at fileName is deleted, then the
-// file is made anew, exclusively and without following a link (O_CREAT | O_EXCL | O_NOFOLLOW),
-// and write() fills it. Gives the size of what was written, read from the file made here. Where
+// Writes a scratch file of the program's own: its folder is reached by the link rule
+// (NamedFiles.h), whatever stands at the name there is deleted, then the file is made anew,
+// exclusively and without following a link (O_CREAT | O_EXCL | O_NOFOLLOW), and write() fills it. Gives the size of what was written, read from the file made here. Where
 // the file cannot be made nothing is written: EFCreateError "Cannot create file "%s". %s"; a
 // failed write removes the file again (EWriteError, or what write() raises).
 int64_t WriteScratchFile(const String& fileName, const std::function<void(TStream&)>& write);

@@ -38,7 +38,7 @@ constexpr const char* SNotRegularFile = "Not a regular file";
 
 [[noreturn]] void Raise(const String& fileName, TNameUse use, const String& reason, int error = 0)
 {
-    if (use == TNameUse::Write)
+    if (use != TNameUse::Read)
         RaiseOSError<EFCreateError>(Format("Cannot create file \"%s\". %s", {fileName, reason}), error);
     RaiseOSError<EFOpenError>(Format("Cannot open file \"%s\". %s", {fileName, reason}), error);
 }
@@ -104,13 +104,13 @@ TNamedFile FindNamedFile(const String& fileName, TNameUse use)
         struct stat st {};
         if (name != ".." && fstatat(target.Folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             // A dangling link stands for a file that exists: nothing is made where it points.
-            if (errno == ENOENT && !lastLink.empty() && use == TNameUse::Write)
+            if (errno == ENOENT && !lastLink.empty() && use != TNameUse::Read)
                 Raise(fileName, use, Format(SDanglingLink, {lastLink}));
             if (errno != ENOENT || !last || use == TNameUse::Read) Raise(fileName, use, errno);
             target.Name = name;
             return target;
         }
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && !(last && use == TNameUse::Own)) {
             if (++hops > MaxLinkHops) Raise(fileName, use, ELOOP);
             // The owner and the text are taken from the one link held open: the name may meanwhile
             // be given to another link.

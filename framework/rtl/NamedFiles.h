@@ -38,6 +38,7 @@ private:
 enum class TNameUse {
     Read,   // the file must exist: EFOpenError "Cannot open file "%s". %s"
     Write,  // a missing last name is a file to be made: EFCreateError "Cannot create file "%s". %s"
+    Own,    // as Write, but the last name is taken as it stands, a link too, never followed
 };
 
 // Where a named file lies: its folder, held open (reached without following any link the rule
@@ -45,7 +46,7 @@ enum class TNameUse {
 struct TNamedFile {
     TFileHandle Folder;
     String Name;
-    bool Exists = false;  // something that is not a link stands at Name: Facts tells what
+    bool Exists = false;  // something that is not a link (for Own: anything) stands at Name: Facts tells what
     struct stat Facts {};
 };
 

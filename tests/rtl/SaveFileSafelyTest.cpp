@@ -488,3 +488,53 @@ TEST_F(SaveSafely, ScratchFileNeverOpensWhatAnotherUserLeftUnderItsName)
     EXPECT_EQ(ModeOf(file) & 0777, 0666u);
     EXPECT_TRUE(S_ISFIFO(ModeOf(pipe)));
 }
+
+// The scratch file's folder is reached by the link rule: another user's link on the way, in a
+// folder he may write to, leads nowhere (neither is the user's file there deleted nor a new one
+// made), while the user's own links keep working, and a link standing at the name itself is
+// deleted as anything else there, not followed.
+TEST_F(SaveSafely, ScratchFileFollowsNoOtherUsersLinkOnTheWay)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    constexpr uid_t Victim = testuser::Nobody, Planter = testuser::Other;
+    constexpr gid_t Team = 65530;
+    const String root = tmp.Path(), data = tmp.File("home/Quadrell");
+    ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+    std::filesystem::create_directories(data);
+    std::filesystem::create_directory(tmp.File("team"));
+    ASSERT_EQ(chown(tmp.File("team").c_str(), 0, Team), 0);
+    ASSERT_EQ(chmod(tmp.File("team").c_str(), 02775), 0);
+    for (const String& folder : {tmp.File("home"), data}) {
+        ASSERT_EQ(chown(folder.c_str(), Victim, Victim), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    }
+    const String older = data + "/Temp.jpg", kept = tmp.File("home/kept.txt");
+    testuser::RunAsUser(Victim, Team, [&] {
+        TempFolderFixture::Put(older, "the user's older file");
+        TempFolderFixture::Put(kept, "kept");
+        ASSERT_EQ(symlink(data.c_str(), tmp.File("team/mine").c_str()), 0);
+        ASSERT_EQ(symlink(kept.c_str(), (data + "/Temp.gif").c_str()), 0);
+    });
+    testuser::RunAsUser(Planter, Team, [&] { ASSERT_EQ(symlink(data.c_str(), tmp.File("team/cfg").c_str()), 0); });
+
+    const auto write = [](TStream& s) { s.WriteBuffer("the user's picture", 18); };
+    testuser::RunAsUser(Victim, Team, [&] {
+        const String his = tmp.File("team/cfg/Temp.jpg");
+        try {
+            WriteScratchFile(his, write);
+            ADD_FAILURE() << his << " was written";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + his + "\". \"" + tmp.File("team/cfg") +
+                                       "\" is a symbolic link that another user made, so it is not followed.");
+        }
+        EXPECT_EQ(TempFolderFixture::Get(older), "the user's older file");
+
+        EXPECT_EQ(WriteScratchFile(tmp.File("team/mine/Temp.bmp"), write), 18);
+        EXPECT_EQ(TempFolderFixture::Get(data + "/Temp.bmp"), "the user's picture");
+
+        EXPECT_EQ(WriteScratchFile(data + "/Temp.gif", write), 18);
+        EXPECT_EQ(TempFolderFixture::Get(data + "/Temp.gif"), "the user's picture");
+        EXPECT_FALSE(S_ISLNK(ModeOf(data + "/Temp.gif")));
+        EXPECT_EQ(TempFolderFixture::Get(kept), "kept");
+    });
+}
