@@ -203,12 +203,14 @@ TFileStream::TFileStream(const String& fileName, uint32_t mode) : FFileName(file
         FHandle = OpenNamedFile(fileName, flags).Release();
         return;
     }
-    // Non-blocking, so that opening a pipe never waits for its other end; a regular file is
-    // unaffected, anything else is refused below.
-    const int flags = O_CLOEXEC | O_NONBLOCK | O_RDWR | O_CREAT | O_TRUNC;
+    // Reached by the link rule, as every file named by the user. Non-blocking, so that opening a
+    // pipe never waits for its other end; a regular file is unaffected, anything else is refused
+    // below.
+    const TNamedFile target = FindNamedFile(fileName, TNameUse::Write);
+    const int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_RDWR | O_CREAT | O_TRUNC;
     String reason;
     do {
-        FHandle = open(fileName.c_str(), flags, 0666);
+        FHandle = openat(target.Folder.Get(), target.Name.c_str(), flags, 0666);
     } while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0) {
         reason = std::strerror(errno);

@@ -325,8 +325,17 @@ TEST_F(SaveSafely, LinksAreFollowedOnlyWhenThisUserOrRootMadeThem)
                 EXPECT_EQ(TempFolderFixture::Get(c.gets), "saved");
                 EXPECT_EQ(ModeOf(c.gets) & 07777, 0600u);
                 EXPECT_TRUE(S_ISLNK(ModeOf(c.name)));
+                TFileStream(c.name, fmCreate).WriteBuffer("made", 4);
+                EXPECT_EQ(TempFolderFixture::Get(c.gets), "made");
             } else {
                 EXPECT_EQ(Refusal(c.name), c.message);
+                // A file stream made by name keeps the same rule.
+                try {
+                    TFileStream made(c.name, fmCreate);
+                    ADD_FAILURE() << "a file stream was made";
+                } catch (const EFCreateError& e) {
+                    EXPECT_EQ(e.Message(), c.message);
+                }
             }
         }
     });
