@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 
-#include "BenchUtil.h"
 #include "app/Project.h"
 #include "app/UFrmView.h"
 #include "app/Uabout.h"
@@ -35,6 +34,18 @@
 namespace {
 
 std::string gOut;
+
+// A folder of its own below the temporary folder, with the program's HOME in it.
+std::string TempHome()
+{
+    namespace fs = std::filesystem;
+    std::string root = (fs::temp_directory_path() / "quadrell-shots-XXXXXX").string();
+    if (!mkdtemp(root.data())) return {};
+    setenv("HOME", (root + "/home").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    fs::create_directories(root + "/home/.config");
+    return root;
+}
 
 void Save(ui::TWinControl& window, const std::string& name)
 {
@@ -82,7 +93,7 @@ int main(int argc, char** argv)
     namespace fs = std::filesystem;
     gOut = argc > 1 ? argv[1] : ".";
     fs::create_directories(gOut);
-    const std::string root = bench::TempHome("quadrell-shots");
+    const std::string root = TempHome();
     if (root.empty()) return 1;
 
     ui::ScriptedSeam seam;
@@ -93,7 +104,9 @@ int main(int argc, char** argv)
     Save(*app::FrmFirst, "main_start.png");
 
     const std::string photo = root + "/harbour.jpg";
-    bench::SaveJpeg(Sample(800, 600), photo);
+    gfx::TJPEGImage jpeg;
+    jpeg.Assign(Sample(800, 600));
+    jpeg.SaveToFile(photo);
     seam.Files.push_back(photo);
     app::FrmFirst->Cmdimage->Click();
     Save(*app::FrmFirst, "main_chosen.png");
