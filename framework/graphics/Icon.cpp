@@ -85,7 +85,7 @@ struct ProfileSpan {
 ProfileSpan ProfileOf(const TDibHeader& h, const TByteReader& image)
 {
     if (h.ProfileSize == 0 || h.ProfileOffset < h.HeaderSize || !image.Has(h.ProfileOffset, h.ProfileSize)) return {};
-    return {h.ProfileOffset, h.ProfileOffset + h.ProfileSize};
+    return {h.ProfileOffset, size_t(h.ProfileOffset) + h.ProfileSize};
 }
 
 // Colour table, colour rows and AND mask follow one another. The profile is none of them, wherever
