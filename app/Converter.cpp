@@ -10,7 +10,7 @@ namespace app {
 
 namespace {
 
-constexpr int64_t DevicePixelBytes = 4;
+constexpr uint64_t DevicePixelBytes = 4;
 
 const char* const MsgSizeTooSmall = "The width and height must each be at least 1 pixel.";
 const char* const MsgSizeTooLarge =
@@ -48,16 +48,7 @@ int32_t PercentOf(int percent, int32_t base)
 namespace {
 
 // Byte counts saturate rather than wrap: a count too large for 64 bits is never free.
-uint64_t Product(int64_t a, int64_t b, uint64_t c)
-{
-    if (a <= 0 || b <= 0 || c == 0) return 0;
-    const uint64_t ab = uint64_t(a) * uint64_t(b);  // each side is at most 2^31
-    return ab > UINT64_MAX / c ? UINT64_MAX : ab * c;
-}
-
-uint64_t Sum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-
-uint64_t DeviceBytes(int64_t width, int64_t height) { return Product(width, height, DevicePixelBytes); }
+uint64_t DeviceBytes(int64_t width, int64_t height) { return rtl::PixelBytes(width, height, DevicePixelBytes); }
 
 // What a writer of type makes beside a bitmap of format: a device-format copy where it cannot take
 // the format, and the encoded file where it is held whole.
@@ -70,11 +61,11 @@ uint64_t WriteBytes(TOutputType type, gfx::TPixelFormat format, int64_t width, i
     const uint64_t copy = DeviceBytes(width, height);
     switch (type) {
     case TOutputType::Jpeg:
-        return Sum(takes({pfDevice, pf32bit, pf24bit}) ? 0 : copy, OutputBytes(type, width, height));
+        return rtl::SaturatingSum(takes({pfDevice, pf32bit, pf24bit}) ? 0 : copy, OutputBytes(type, width, height));
     case TOutputType::Tiff:
         return takes({pf4bit, pf8bit, pf24bit, pf32bit, pfDevice}) ? 0 : copy;
     case TOutputType::Metafile:
-        return Sum(takes({pfDevice, pf32bit, pf24bit}) ? 0 : copy, OutputBytes(type, width, height));
+        return rtl::SaturatingSum(takes({pfDevice, pf32bit, pf24bit}) ? 0 : copy, OutputBytes(type, width, height));
     case TOutputType::Bitmap:  // written row by row from the bitmap as it is
     case TOutputType::Cancel:
         break;
@@ -97,7 +88,7 @@ uint64_t StretchBytes(const gfx::TGraphic* source, int64_t width, int64_t height
     if (pixels.Width() == width && pixels.Height() == height && pixels.PixelFormat() == gfx::TPixelFormat::pfDevice)
         return 0;
     const bool readInPlace = pixels.BitCount() == 32 && pixels.Data()->Contiguous();
-    return Sum(made, readInPlace ? 0 : DeviceBytes(pixels.Width(), pixels.Height()));
+    return rtl::SaturatingSum(made, readInPlace ? 0 : DeviceBytes(pixels.Width(), pixels.Height()));
 }
 
 uint64_t BitmapFormBytes(const gfx::TGraphic* picture)
@@ -109,7 +100,9 @@ uint64_t BitmapFormBytes(const gfx::TGraphic* picture)
 
 uint64_t OutputBytes(TOutputType type, int64_t width, int64_t height)
 {
-    const uint64_t rows24 = Product((std::max<int64_t>(width, 0) * 3 + 3) / 4, height, 4);
+    // Rows of 3 bytes a pixel, each padded to 4.
+    const uint64_t rowBytes = rtl::PixelBytes(width, 1, 3);
+    const uint64_t rows24 = rtl::PixelBytes(int64_t(rowBytes / 4 + (rowBytes % 4 != 0)), height, 4);
     switch (type) {
     case TOutputType::Jpeg:
     case TOutputType::Metafile:
@@ -127,16 +120,15 @@ uint64_t SaveBytes(const gfx::TGraphic* picture, TOutputType type)
     if (!picture || picture->Empty()) return 0;
     gfx::TBitmap pixels;
     const gfx::TPixelFormat format = picture->ToBitmap(pixels) ? pixels.PixelFormat() : gfx::TPixelFormat::pfDevice;
-    return Sum(BitmapFormBytes(picture), WriteBytes(type, format, picture->Width(), picture->Height()));
+    return rtl::SaturatingSum(BitmapFormBytes(picture), WriteBytes(type, format, picture->Width(), picture->Height()));
 }
 
 String NewSizeProblem(const gfx::TGraphic* source, int64_t width, int64_t height, uint64_t moreBytes)
 {
     if (width <= 0 || height <= 0) return MsgSizeTooSmall;
     // Everything the resize makes must fit what is free now, beside the pictures already held.
-    const long double bytes = static_cast<long double>(StretchBytes(source, width, height)) + moreBytes;
-    if (width > INT32_MAX / DevicePixelBytes || height > INT32_MAX ||
-        bytes > static_cast<long double>(rtl::AvailableMemory()))
+    const uint64_t bytes = rtl::SaturatingSum(StretchBytes(source, width, height), moreBytes);
+    if (width > int64_t(INT32_MAX / DevicePixelBytes) || height > INT32_MAX || bytes > rtl::AvailableMemory())
         return TooLargeMessage(MsgSizeTooLarge, width, height);
     return "";
 }

@@ -10,6 +10,7 @@
 #include "app/PictureLoader.h"
 #include "framework/graphics/Jpeg.h"
 #include "framework/rtl/Classes.h"
+#include "framework/rtl/Memory.h"
 #include "framework/rtl/Parallel.h"
 #include "framework/ui/Application.h"
 #include "framework/ui/Dialogs.h"
@@ -139,9 +140,12 @@ std::pair<int32_t, int32_t> NewSize(const TBatchSettings& settings, int32_t widt
 // What pictures decoded and resized ahead of their turn may hold at once: the batch's memory does
 // not grow with the folder.
 constexpr int64_t AheadBudgetBytes = int64_t(64) << 20;
-constexpr int64_t DevicePixelBytes = 4;
+constexpr uint64_t DevicePixelBytes = 4;
 
-int64_t PixelBytes(int64_t width, int64_t height) { return std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0) * DevicePixelBytes; }
+uint64_t PixelBytes(int64_t width, int64_t height) { return rtl::PixelBytes(width, height, DevicePixelBytes); }
+
+// A byte count as the budget takes it.
+int64_t BudgetBytes(uint64_t bytes) { return int64_t(std::min<uint64_t>(bytes, INT64_MAX)); }
 
 // The new size of a picture of width x height made from source (nullptr: made from a picture of
 // decodedBytes still to be decoded), checked with every buffer it needs; a size that cannot be made
@@ -150,8 +154,8 @@ std::pair<int32_t, int32_t> CheckedNewSize(const TBatchSettings& settings, const
                                            int32_t height, uint64_t decodedBytes = 0)
 {
     const auto size = NewSize(settings, width, height);
-    const String problem = NewSizeProblem(source, size.first, size.second,
-                                          OutputBytes(settings.Type, size.first, size.second) + decodedBytes);
+    const uint64_t moreBytes = rtl::SaturatingSum(OutputBytes(settings.Type, size.first, size.second), decodedBytes);
+    const String problem = NewSizeProblem(source, size.first, size.second, moreBytes);
     if (!problem.empty()) throw rtl::Exception(problem);
     return size;
 }
@@ -162,7 +166,7 @@ uint64_t ReducedJpegBytes(const TBatchSettings& settings, int64_t width, int64_t
     const auto [newWidth, newHeight] =
         NewSize(settings, int32_t(std::min<int64_t>(width, INT32_MAX)), int32_t(std::min<int64_t>(height, INT32_MAX)));
     const int reduction = gfx::JpegReduction(width, height, newWidth, newHeight);
-    return uint64_t(PixelBytes((width + reduction - 1) / reduction, (height + reduction - 1) / reduction));
+    return PixelBytes((width + reduction - 1) / reduction, (height + reduction - 1) / reduction);
 }
 
 // A JPEG's pixels for a new size: the decoder reduces by 2, 4 or 8 as far as the new size allows,
@@ -191,20 +195,21 @@ gfx::TBitmap ResizedPicture(const TBatchSettings& settings, const gfx::TGraphic*
 // The file's bytes, whole; a file too large to read is refused.
 std::vector<uint8_t> FileBytes(const String& path) { return rtl::ReadFileBytes(path); }
 
-// What making a file ahead may take at most: its bytes, its decoded picture (a JPEG's reduced one)
-// and the new picture. A file whose size cannot be learnt counts its bytes alone; it fails to
-// decode in a moment.
+}  // namespace
+
 int64_t AheadCost(const String& path, const TBatchSettings& settings)
 {
     const bool jpeg = UpperExtension(path) == ".JPG";
     const auto [width, height] = PictureFileSize(path);
-    const int64_t fileBytes = rtl::FindFileFacts(path).Size;
-    if (width <= 0 || height <= 0) return fileBytes;
+    const uint64_t fileBytes = uint64_t(std::max<int64_t>(rtl::FindFileFacts(path).Size, 0));
+    if (width <= 0 || height <= 0) return BudgetBytes(fileBytes);
     const auto [newWidth, newHeight] = NewSize(settings, int32_t(std::min<int64_t>(width, INT32_MAX)),
                                                int32_t(std::min<int64_t>(height, INT32_MAX)));
-    const int64_t decoded = jpeg ? int64_t(ReducedJpegBytes(settings, width, height)) : PixelBytes(width, height);
-    return fileBytes + decoded + PixelBytes(newWidth, newHeight);
+    const uint64_t decoded = jpeg ? ReducedJpegBytes(settings, width, height) : PixelBytes(width, height);
+    return BudgetBytes(rtl::SaturatingSum(rtl::SaturatingSum(fileBytes, decoded), PixelBytes(newWidth, newHeight)));
 }
+
+namespace {
 
 // The kinds of file that are decoded and resized ahead of their turn, on helper threads: those
 // the framework's loader reads without telling the user anything. GIF and TIFF files go through
@@ -413,7 +418,7 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
             slot.Error = std::current_exception();
         }
         slot.Made = true;
-        return PixelBytes(slot.Picture.Width(), slot.Picture.Height());
+        return BudgetBytes(PixelBytes(slot.Picture.Width(), slot.Picture.Height()));
     };
     // The file's new picture, or why there is none.
     auto resized = [&](int i, gfx::TBitmap& picture) -> String {

@@ -72,6 +72,11 @@ public:
     virtual void KeepPicture(gfx::TBitmap picture) = 0;
 };
 
+// What making a file ahead of its turn may take at most, in bytes: the file, its decoded picture (a
+// JPEG's reduced one) and its new picture, saturating. A file whose size cannot be learnt (or whose
+// header claims more than a picture can be) counts its bytes alone; it fails to decode in a moment.
+int64_t AheadCost(const String& path, const TBatchSettings& settings);
+
 // Converts every file of settings.Folders.Source that matches the mask into the output folder,
 // makes the gallery copies, offers the gallery and sums up in the results. tally.Count starts
 // again at 0; tally.JpegThumbnailsMade carries over from batch to batch. Does nothing while a

@@ -17,6 +17,7 @@
 #include "app/Uresults.h"
 #include "app/Utype.h"
 #include "forms/FrmadjustLayout.h"
+#include "framework/rtl/Memory.h"
 #include "framework/ui/Application.h"
 
 namespace app {
@@ -53,7 +54,7 @@ const char* const ModeFolderEnded = "Folder mode ended with the new picture. ";
 namespace {
 
 // A resize that stretches this many pixels (read and written together) shows the busy cursor.
-constexpr int64_t LargeResizePixels = 4'000'000;
+constexpr uint64_t LargeResizePixels = 4'000'000;
 
 const char* const NoteSaved = "New image has been saved.";
 const char* const NoteNotSaved = "Image has not been saved.";
@@ -196,7 +197,8 @@ void TFrmadjust::ShowNewPicture(int width, int height)
 {
     // A large picture takes a while to stretch: the busy cursor says so.
     const gfx::TGraphic* source = ImageSave->Picture().Graphic();
-    const int64_t pixels = int64_t(width) * height + (source ? int64_t(source->Width()) * source->Height() : 0);
+    const uint64_t pixels = rtl::SaturatingSum(rtl::PixelCount(width, height),
+                                               source ? rtl::PixelCount(source->Width(), source->Height()) : 0);
     std::optional<ui::TBusyCursor> busy;
     if (pixels >= LargeResizePixels) busy.emplace();
     // The old preview goes first, so that a drag holds at most the loaded picture and one preview.
@@ -562,7 +564,7 @@ void TFrmadjust::CmdcalculateClick(ui::TObject*)
     uint64_t writeBytes = 0;
     for (TOutputType type : {TOutputType::Jpeg, TOutputType::Bitmap, TOutputType::Tiff, TOutputType::Metafile})
         writeBytes = std::max(writeBytes, SaveBytes(preview, type));
-    const String problem = ConversionProblem(preview, BitmapFormBytes(preview) + writeBytes);
+    const String problem = ConversionProblem(preview, rtl::SaturatingSum(BitmapFormBytes(preview), writeBytes));
     if (!problem.empty()) {
         ui::ShowMessage(problem);
         return;

@@ -334,7 +334,7 @@ uint64_t SplitCopyBytes(const gfx::TGraphic* picture)
 {
     gfx::TBitmap pixels;
     if (!picture || !picture->ToBitmap(pixels) || pixels.PixelFormat() == gfx::TPixelFormat::pfDevice) return 0;
-    return uint64_t(pixels.Width()) * uint64_t(pixels.Height()) * 4;
+    return rtl::PixelBytes(pixels.Width(), pixels.Height(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "tests/app/save_codecs.h"
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "framework/ui/Application.h"
 #include "framework/ui/Shell.h"
 #include "framework/graphics/Png.h"
+#include "framework/rtl/ByteReader.h"
 #include "gif/GifUnit.h"
 #include "tiff/Bmp2Tiff.h"
 #include "tests/common/WatchedFifo.h"
@@ -954,6 +956,72 @@ TEST_F(FolderBatchTest, WhileItRunsTheCommandsWaitAndNothingChangesItsCourse)
     EXPECT_TRUE(W().Cmdsave->Enabled());
     EXPECT_TRUE(W().ScrollBar1->Enabled());
     EXPECT_FALSE(app::FolderBatchRunning());
+}
+
+// A bitmap file whose header claims 2^31 x 2^31 pixels: 54 bytes with no rows.
+std::vector<uint8_t> BitmapClaiming2To31Squared()
+{
+    rtl::TByteWriter w;
+    w.WriteU8('B');
+    w.WriteU8('M');
+    w.WriteU32(54);
+    w.WriteU32(0);
+    w.WriteU32(54);
+    w.WriteU32(40);
+    w.WriteU32(0x80000000u);  // width
+    w.WriteU32(0x80000000u);  // height
+    w.WriteU16(1);
+    w.WriteU16(32);
+    w.WriteZeros(24);
+    return w.Take();
+}
+
+// What making a file ahead of its turn may take: its bytes, its decoded picture and its new one,
+// counted in 64 bits; a header that claims more than a bitmap can be counts the file's bytes alone.
+TEST_F(FolderBatchTest, AheadCostHoldsTheFileItsPictureAndTheNewOne)
+{
+    const String grid = PutBmp("grid.bmp", apptest::PatternBitmap(100, 50));
+    const int64_t gridBytes = int64_t(fs::file_size(grid));
+    const String huge = Source + "huge.bmp";
+    const std::vector<uint8_t> hugeBytes = BitmapClaiming2To31Squared();
+    std::ofstream(huge, std::ios::binary).write(reinterpret_cast<const char*>(hugeBytes.data()), std::streamsize(hugeBytes.size()));
+    struct {
+        const char* name;
+        String path;
+        bool exact;
+        int percent;
+        int32_t width, height;
+        int64_t expected;
+    } cases[] = {
+        {"400 %: the new picture is the largest part", grid, false, 400, 0, 0, gridBytes + 100 * 50 * 4 + 400 * 200 * 4},
+        {"20 %", grid, false, 20, 0, 0, gridBytes + 100 * 50 * 4 + 20 * 10 * 4},
+        {"an exact size", grid, true, 100, 3000, 7, gridBytes + 100 * 50 * 4 + 3000 * 7 * 4},
+        {"a header of 2^31 x 2^31 pixels", huge, false, 400, 0, 0, int64_t(hugeBytes.size())},
+    };
+    for (const auto& c : cases) {
+        app::TBatchSettings settings;
+        settings.Type = app::TOutputType::Bitmap;
+        settings.ExactSize = c.exact;
+        settings.ExactWidth = c.width;
+        settings.ExactHeight = c.height;
+        settings.Percent = c.percent;
+        EXPECT_EQ(app::AheadCost(c.path, settings), c.expected) << c.name;
+    }
+}
+
+// A bitmap whose header claims 2^31 x 2^31 pixels is that file's failure, told on its own line; the
+// batch counts no negative cost for it and converts the file after it.
+TEST_F(FolderBatchTest, ABitmapHeaderClaimingTooManyPixelsIsThatFilesFailure)
+{
+    const std::vector<uint8_t> huge = BitmapClaiming2To31Squared();
+    std::ofstream(Source + "a-huge.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(huge.data()), std::streamsize(huge.size()));
+    PutBmp("b-small.bmp", apptest::PatternBitmap(8, 6));
+    RunBatch(app::TOutputType::Bitmap);
+    EXPECT_EQ(ResultLines(), (std::vector<String>{"  Not converted -> " + Source + "a-huge.bmp: Bitmap image is not valid",
+                                                  "  Successfully Created -> " + Output + "b-small.BMP"}));
+    EXPECT_EQ(SizeOf(Output + "b-small.BMP"), std::make_pair(8, 6));
+    EXPECT_FALSE(fs::exists(Output + "a-huge.BMP"));
 }
 
 TEST_F(FolderBatchTest, FilesMadeAheadMatchTheLoaderAndOneFileConversion)
