@@ -48,10 +48,12 @@ constexpr const char* SNotRegularFile = "Not a regular file";
     Raise(fileName, use, std::strerror(error), error);
 }
 
-// The rule itself.
+// The rule itself. A link with a second name counts as another user's: where the system lets
+// anyone link to any file (fs.protected_hardlinks 0), he may have given the user's own link a
+// name of his choosing, in a folder of his choosing.
 bool MayFollow(const struct stat& link)
 {
-    return link.st_uid == geteuid() || link.st_uid == 0;
+    return (link.st_uid == geteuid() || link.st_uid == 0) && link.st_nlink == 1;
 }
 
 TFileHandle OpenFolder(int at, const char* name, const String& fileName, TNameUse use)

@@ -8,7 +8,9 @@
 //   is not followed."
 // This is stricter than the kernel's fs.protected_symlinks on purpose: that covers only sticky,
 // world-writable folders, while a link in a group-shared folder, or in another user's own folder,
-// can just as well lead to this user's private files. A link of the user's own works as any.
+// can just as well lead to this user's private files. A link of the user's own works as any,
+// unless it has a second name: that counts as another user's (where fs.protected_hardlinks is 0,
+// anyone may add a name to it).
 #pragma once
 
 #include <sys/stat.h>

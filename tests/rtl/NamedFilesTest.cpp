@@ -92,7 +92,13 @@ protected:
             Link(root + "/home/Pictures", root + "/team/pictures");
             Link("pictures", root + "/team/again");
         });
-        testuser::RunAsUser(Victim, Team, [&] { Link(root + "/planters/party2.jpg", root + "/home/via.jpg"); });
+        testuser::RunAsUser(Victim, Team, [&] {
+            Link(root + "/planters/party2.jpg", root + "/home/via.jpg");
+            Link(picture, root + "/shared/given.jpg");
+        });
+        // A second name for the user's own link, in a folder others may write to: where
+        // fs.protected_hardlinks is 0, any user may give one; root stands in for him here.
+        ASSERT_EQ(link((root + "/shared/given.jpg").c_str(), (root + "/shared/party3.jpg").c_str()), 0);
     }
 
     TempFolderFixture tmp;
@@ -133,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"OwnLink", "shared/mine.jpg", ""},
                       ReadCase{"RootsLink", "shared/roots.jpg", ""},
                       ReadCase{"OwnLinkAsAFolderOnTheWay", "team/my-home/Pictures/private.jpg", ""},
-                      ReadCase{"NoLink", "home/Pictures/private.jpg", ""}),
+                      ReadCase{"NoLink", "home/Pictures/private.jpg", ""},
+                      ReadCase{"OwnLinkWithASecondName", "shared/party3.jpg", "shared/party3.jpg"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
