@@ -35,6 +35,8 @@ constexpr const char* SLinkNotFollowed = "\"%s\" is a symbolic link that another
 constexpr const char* SDanglingLink =
     "It is a symbolic link to \"%s\", which does not exist; no file is made through a link.";
 constexpr const char* SNotRegularFile = "Not a regular file";
+constexpr const char* SSecondName = "It has a second name in a folder that others may write to, which another user may "
+                                    "have given it, so it is not read.";
 
 [[noreturn]] void Raise(const String& fileName, TNameUse use, const String& reason, int error = 0)
 {
@@ -54,6 +56,17 @@ constexpr const char* SNotRegularFile = "Not a regular file";
 bool MayFollow(const struct stat& link)
 {
     return (link.st_uid == geteuid() || link.st_uid == 0) && link.st_nlink == 1;
+}
+
+// A file of the user's own with a second name, in a folder that someone else owns or may write
+// to: where any user may hard link any file (fs.protected_hardlinks 0), that name may be another
+// user's, given to the user's private file so that the user copies it out for him. A folder that
+// cannot be examined counts as open.
+bool NamedByOthers(const struct stat& file, int folder)
+{
+    if (file.st_nlink <= 1 || file.st_uid != geteuid()) return false;
+    struct stat f {};
+    return fstat(folder, &f) != 0 || (f.st_uid != geteuid() && f.st_uid != 0) || (f.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 TFileHandle OpenFolder(int at, const char* name, const String& fileName, TNameUse use)
@@ -163,6 +176,7 @@ TFileHandle OpenNamedFile(const String& fileName, int flags)
     if (fstat(file.Get(), &st) != 0) Raise(fileName, use, errno);
     if (S_ISDIR(st.st_mode)) Raise(fileName, use, EISDIR);
     if (!S_ISREG(st.st_mode)) Raise(fileName, use, SNotRegularFile);
+    if (NamedByOthers(st, named.Folder.Get())) Raise(fileName, use, SSecondName);
     fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
     return file;
 }

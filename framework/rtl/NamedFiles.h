@@ -10,7 +10,8 @@
 // world-writable folders, while a link in a group-shared folder, or in another user's own folder,
 // can just as well lead to this user's private files. A link of the user's own works as any,
 // unless it has a second name: that counts as another user's (where fs.protected_hardlinks is 0,
-// anyone may add a name to it).
+// anyone may add a name to it). For the same reason a file of the user's own is not read by a
+// second name in a folder that someone else owns or may write to.
 #pragma once
 
 #include <sys/stat.h>
@@ -58,8 +59,8 @@ struct TNamedFile {
 TNamedFile FindNamedFile(const String& fileName, TNameUse use);
 
 // Opens a named file by the rule with the open flags given (O_NOFOLLOW and O_CLOEXEC added): only
-// a regular file, and a pipe or a device is refused without waiting on it. EFOpenError names the
-// file.
+// a regular file, and a pipe or a device is refused without waiting on it; nor is a file of the
+// user's own opened by a second name where others may write. EFOpenError names the file.
 TFileHandle OpenNamedFile(const String& fileName, int flags);
 
 }  // namespace rtl

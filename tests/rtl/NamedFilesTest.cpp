@@ -206,3 +206,45 @@ TEST(ReadByNameRace, ALinkSwappedBetweenItsCheckAndItsReadingIsNotFollowed)
 }
 
 }  // namespace
+
+namespace {
+
+// Where any user may hard link any file (fs.protected_hardlinks 0; root stands in for him here),
+// another user can give the user's private picture a second name in a folder he may write to.
+// Read by that name, it is refused; by a name in the user's own folder it reads as ever.
+TEST(ReadBySecondName, AUsersFileNamedAgainWhereOthersWriteIsNotRead)
+{
+    if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
+    TempFolderFixture tmp;
+    const String root = tmp.Path();
+    chmod(root.c_str(), 0755);
+    for (const char* folder : {"home", "home/Pictures", "shared", "team", "planters"})
+        std::filesystem::create_directory(root + "/" + folder);
+    for (const char* folder : {"home", "home/Pictures"}) Own(root + "/" + folder, Victim, Victim);
+    chmod((root + "/home").c_str(), 0711);
+    chmod((root + "/home/Pictures").c_str(), 0755);
+    chmod((root + "/shared").c_str(), 01777);
+    Own(root + "/team", 0, Team);
+    chmod((root + "/team").c_str(), 02775);
+    Own(root + "/planters", Planter, Planter);
+    const String picture = root + "/home/Pictures/private.jpg";
+    TempFolderFixture::Put(picture, Private);
+    Own(picture, Victim, Victim);
+    chmod(picture.c_str(), 0600);
+    for (const char* name : {"shared/party4.jpg", "team/party4.jpg", "planters/party4.jpg", "home/Pictures/again.jpg"})
+        ASSERT_EQ(link(picture.c_str(), (root + "/" + name).c_str()), 0) << name;
+
+    testuser::RunAsUser(Victim, Team, [&] {
+        for (const char* name : {"shared/party4.jpg", "team/party4.jpg", "planters/party4.jpg"}) {
+            const String path = root + "/" + name;
+            EXPECT_EQ(ReadOrRefusal(path), "Cannot open file \"" + path +
+                                                "\". It has a second name in a folder that others may write to, "
+                                                "which another user may have given it, so it is not read.");
+            EXPECT_EQ(TIniFile(path).ReadString("History", "Last Dir", "(none)"), "(none)") << name;
+        }
+        for (const char* name : {"home/Pictures/private.jpg", "home/Pictures/again.jpg"})
+            EXPECT_EQ(ReadOrRefusal(root + "/" + name), Private) << name;
+    });
+}
+
+}  // namespace
