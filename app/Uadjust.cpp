@@ -613,9 +613,9 @@ namespace {
 // Fills each holder with the loaded picture. The framework's and the GIF codec's pictures go to
 // ImageHidden, Image1 and ImageSave, in that order, each holder its own copy sharing the decoded
 // pixels until one of them is drawn on. The TIFF codec's go to Image1, ImageSave and ImageHidden:
-// each holder sees the reader's messages and then gets the picture, or keeps its own as a bitmap
-// when the reader gave none. When the reader raises, only the first holder is filled, and only when
-// the reader had got as far as a message or a picture (a file that cannot be opened changes
+// each holder sees the reader's messages and then gets the picture; when the reader gave none,
+// every holder keeps its own. When the reader raises, only the first holder is filled, and only
+// when the reader had got as far as a message or a picture (a file that cannot be opened changes
 // nothing).
 class THolderFill {
 public:
@@ -644,8 +644,8 @@ private:
             return;
         }
         for (const String& text : loaded.Problems) ui::ShowMessage(text);
-        gfx::TBitmap& bitmap = image->Picture().Bitmap();
-        if (loaded.Changed) bitmap.Assign(*loaded.Picture.Graphic());
+        if (!loaded.Changed) return;
+        image->Picture().Bitmap().Assign(*loaded.Picture.Graphic());
         image->Invalidate();
     }
     bool FTiff;
@@ -669,7 +669,7 @@ void PrepareConverter(TFrmadjust& holder)
 
 }  // namespace
 
-void LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder)
+bool LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder)
 {
     TFrmadjust& holder = *Frmadjust;
     const THolderFill fill(holder, path, previewOnly, intoSaveHolder);
@@ -681,7 +681,9 @@ void LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHol
         throw;
     }
     fill.All(loaded);
+    if (!loaded.Changed) return false;
     if (!previewOnly) PrepareConverter(holder);
+    return true;
 }
 
 }  // namespace app

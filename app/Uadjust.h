@@ -143,7 +143,9 @@ extern const char* const MsgChoseCancel;
 extern TFrmadjust* Frmadjust;
 
 // Loads the picture file into ImageHidden, into Image1 unless previewOnly, and into ImageSave when
-// intoSaveHolder. Decoder errors pass through; on an error no holder has changed.
-void LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder);
+// intoSaveHolder. Decoder errors pass through; on an error no holder has changed. False when the
+// reader gave no picture and said why in its own message box instead of raising: every holder,
+// and the converter, are as they were.
+bool LoadImageIntoHolders(const String& path, bool previewOnly, bool intoSaveHolder);
 
 }  // namespace app

@@ -252,7 +252,9 @@ void TFrmFirst::CmdimageClick(ui::TObject*)
     if (SourceImagePath.empty()) return;
     ui::TBusyCursor busy;
     ImageSelected = true;
-    LoadImageIntoHolders(SourceImagePath, false, true);
+    // A load that leaves the holders as they were failed: the reader has said why, and the main
+    // window, the converter and "Last Dir" go on describing the picture the holders keep.
+    if (!LoadImageIntoHolders(SourceImagePath, false, true)) return;
     FitMainThumbnail();
     Image1->Picture().Assign(Frmadjust->ImageSave->Picture());
     ConverterImagePath = SourceImagePath;

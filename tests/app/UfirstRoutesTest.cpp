@@ -140,19 +140,20 @@ std::string TiffWithoutPhotometric()
     return t;
 }
 
-TEST_F(RoutesTest, TifWithoutPhotometricTellsOncePerHolderAndGoesOn)
+TEST_F(RoutesTest, TifWithoutPhotometricTellsOncePerHolderAndChangesNothing)
 {
     Start();
+    const String chosen = app::FrmFirst->LblChosen->Caption(), size = app::FrmFirst->LblSizeAndWidth->Caption();
     String path = Pictures + "/scan.tif";
     WriteBytes(path, TiffWithoutPhotometric());
     Select(path);
     ASSERT_EQ(Seam->Messages.size(), 3u);
     for (const auto& m : Seam->Messages) EXPECT_EQ(m.Text, "Error reading tag Photometric interpretation");
-    // The selection went on with what the reader left.
-    EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), "Image Chosen: scan.tif");
-    EXPECT_EQ(app::FrmFirst->LblSizeAndWidth->Caption().rfind("Image is " + std::to_string(app::SourceWidth) + " x ", 0), 0u);
+    // The reader gave no picture: the main window and "Last Dir" stay as they were.
+    EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), chosen);
+    EXPECT_EQ(app::FrmFirst->LblSizeAndWidth->Caption(), size);
     rtl::TIniFile ini(app::HistoryIniPath);
-    EXPECT_EQ(ini.ReadString("History", "Last Dir", ""), Pictures + "/");
+    EXPECT_EQ(ini.ReadString("History", "Last Dir", ""), "");
 
     // What was left has no pixels: the split says so and shows no viewer.
     Seam->Messages.clear();
@@ -244,6 +245,119 @@ TEST_F(RoutesTest, TifGoneBeforeTheLoadIsReportedAndNotCreated)
         EXPECT_EQ(holder->Picture().Width(), 40);
     EXPECT_EQ(app::FrmFirst->LblChosen->Caption(), "Image Chosen: first.bmp");
 }
+
+// What a selection shows and keeps, on both windows and in "Last Dir".
+struct SelectionShown {
+    String Chosen, SizeAndWidth, Created, Modified, ImageName, FileSize, OldWidth, ConverterPath, LastDir;
+    int32_t SourceWidth = 0, SourceHeight = 0, ThumbWidth = 0, ThumbHeight = 0;
+    std::vector<const gfx::TGraphic*> Holders;  // ImageHidden, ImageSave, Image1 and the thumbnail
+    bool operator==(const SelectionShown&) const = default;
+};
+
+SelectionShown ShownNow()
+{
+    const app::TFrmFirst& main = *app::FrmFirst;
+    const app::TFrmadjust& holder = *app::Frmadjust;
+    return {.Chosen = main.LblChosen->Caption(),
+            .SizeAndWidth = main.LblSizeAndWidth->Caption(),
+            .Created = main.Lblcreate->Caption(),
+            .Modified = main.LblWrite->Caption(),
+            .ImageName = holder.LblImageName->Caption(),
+            .FileSize = holder.Lblsize->Caption(),
+            .OldWidth = holder.LblOldWidth->Caption(),
+            .ConverterPath = app::ConverterImagePath,
+            .LastDir = rtl::TIniFile(app::HistoryIniPath).ReadString("History", "Last Dir", ""),
+            .SourceWidth = app::SourceWidth,
+            .SourceHeight = app::SourceHeight,
+            .ThumbWidth = main.Image1->Width(),
+            .ThumbHeight = main.Image1->Height(),
+            .Holders = {holder.ImageHidden->Picture().Graphic(), holder.ImageSave->Picture().Graphic(),
+                        holder.Image1->Picture().Graphic(), main.Image1->Picture().Graphic()}};
+}
+
+void PrintTo(const SelectionShown& s, std::ostream* os)
+{
+    *os << "{" << s.Chosen << " | " << s.SizeAndWidth << " | " << s.ImageName << " " << s.FileSize << " | "
+        << s.LastDir << " | " << s.SourceWidth << "x" << s.SourceHeight << " | thumb " << s.ThumbWidth << "x"
+        << s.ThumbHeight << "}";
+}
+
+// A 16-bit grey ".tif" (the reader refuses the depth) and a compressed one (the reader cannot
+// decompress it): the reader gives no picture and says why in its own box.
+std::string RefusedTif(bool deep)
+{
+    tifftest::ImageSpec spec;
+    spec.Width = 4;
+    spec.Height = 2;
+    spec.Pixels.assign(8, 90);
+    if (deep) {
+        spec.Bits = {16};
+        spec.Pixels.resize(16);
+    } else {
+        spec.Compression = 5;
+    }
+    const std::vector<uint8_t> bytes = tifftest::MakeTiff(true, {spec});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct FailedLoadCase {
+    const char* Name;
+    const char* First;   // chosen first: ".gif", ".jpg" or ".bmp"
+    bool Deep;           // then the 16-bit ".tif", else the compressed one
+    const char* Reason;  // the reader's box, once for each holder
+};
+
+class FailedLoadTest : public RoutesTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+// A ".tif" the reader gives no picture for, chosen after a picture: after the reader's boxes the
+// holders, the thumbnail, the facts on both windows, the sizes, "Last Dir" and "Split Image" all
+// still describe the picture chosen before; none mixes in the refused file.
+TEST_P(FailedLoadTest, LeavesEverythingAsBeforeTheSelection)
+{
+    const FailedLoadCase& k = GetParam();
+    Start();
+    const String first = k.First == String(".gif")   ? SaveGif("tall.gif", GifPattern(30, 240))
+                         : k.First == String(".jpg") ? SaveJpeg("photo.jpg", SmoothBitmap(64, 48))
+                                                     : SaveBmp("wide.bmp", PatternBitmap(64, 48));
+    Select(first);
+    ASSERT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    const SelectionShown before = ShownNow();
+    ASSERT_GT(before.SourceWidth, 0);
+
+    const String elsewhere = Root + "/elsewhere";
+    fs::create_directory(elsewhere);
+    const String refused = elsewhere + "/uncompressed.tif";
+    WriteBytes(refused, RefusedTif(k.Deep));
+    Select(refused);
+    EXPECT_EQ(Seam->Texts(), std::vector<std::string>(3, k.Reason));
+    EXPECT_EQ(ShownNow(), before);
+    EXPECT_TRUE(app::FrmFirst->CmdSplit->Enabled());
+
+    // "Split Image" cuts the picture still shown.
+    Seam->Messages.clear();
+    app::FrmFirst->RadNum->Click();
+    app::FrmFirst->SpinW->SetValue(2);
+    app::FrmFirst->SpinH->SetValue(2);
+    bool shown = false;
+    Seam->OnShowModal = [&](ui::TForm& form) {
+        shown = true;
+        gfx::TBitmap segment;
+        ASSERT_TRUE(app::FullSegments(2, 2)->Picture().Graphic()->ToBitmap(segment));
+        EXPECT_EQ(segment.Width(), before.SourceWidth / 2);
+        EXPECT_EQ(segment.Height(), before.SourceHeight / 2);
+        form.Close();
+    };
+    app::FrmFirst->CmdSplit->Click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Seam->Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, FailedLoadTest,
+    ::testing::Values(FailedLoadCase{"tall_gif_then_16_bit_tif", ".gif", true, "Error: Bits Per Sample (Gray Scale) not 1, 4 or 8"},
+                      FailedLoadCase{"bitmap_then_compressed_tif", ".bmp", false, "Cant read compressed Gray Scale Image"},
+                      FailedLoadCase{"jpeg_then_compressed_tif", ".jpg", false, "Cant read compressed Gray Scale Image"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RoutesTest, TallGifReportsProgressAndAClickMeanwhileIsIgnored)
 {

@@ -366,8 +366,8 @@ TEST_F(SplitTest, MoreSegmentsThanPixelsGivesAnEmptyViewer)
     EXPECT_TRUE(Seam->Messages.empty());
 }
 
-// A first load that fails, or that the ".tif" reader refuses, leaves a picture without pixels:
-// "Split Image" says so in either mode and opens no viewer.
+// A first load that fails, or that the ".tif" reader refuses, leaves no picture and the main
+// window as it was: "Split Image" says so in either mode and opens no viewer.
 struct NoPixelsCase {
     const char* name;
     const char* file;
@@ -391,15 +391,14 @@ TEST_P(NoPixelsTest, IsNotSplitAndSplitImageSaysWhy)
 {
     const NoPixelsCase& k = GetParam();
     Start();
+    const String designed = app::FrmFirst->LblSizeAndWidth->Caption();
     String path = Pictures + "/" + k.file;
     WriteBytes(path, k.bytes);
     Select(path);
     ASSERT_EQ(Seam->Messages.size(), k.loadMessages);
     ASSERT_TRUE(app::ImageSelected);
     EXPECT_EQ(app::SourceWidth, 0);
-    if (k.loadMessages == 3) {  // the ".tif" route goes on and shows the size it got
-        EXPECT_EQ(app::FrmFirst->LblSizeAndWidth->Caption().rfind("Image is 0 x 0, ", 0), 0u);
-    }
+    EXPECT_EQ(app::FrmFirst->LblSizeAndWidth->Caption(), designed);
     Seam->Messages.clear();
 
     Shown s = Split();
