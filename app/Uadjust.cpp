@@ -80,17 +80,11 @@ bool HasPixels(const ui::TImage& image)
 }
 
 // What keeps the save of the preview as type from having all the memory it makes; empty when it
-// can go ahead. A bitmap is saved at the bar's percent, made first from the loaded picture.
+// can go ahead.
 String SaveMemoryProblem(const TFrmadjust& window, TOutputType type)
 {
-    if (type != TOutputType::Bitmap) {
-        const gfx::TGraphic* preview = window.Image1->Picture().Graphic();
-        return ConversionProblem(preview, SaveBytes(preview, type));
-    }
-    const int p = window.ScrollBar1->Position();
-    const int32_t width = PercentOf(p, BaseWidth), height = PercentOf(p, BaseHeight);
-    if (width <= 0 || height <= 0) return "";
-    return NewSizeProblem(window.ImageSave->Picture().Graphic(), width, height);
+    const gfx::TGraphic* preview = window.Image1->Picture().Graphic();
+    return ConversionProblem(preview, SaveBytes(preview, type));
 }
 
 }  // namespace
@@ -520,26 +514,33 @@ void TFrmadjust::SaveSinglePicture()
     String fileName = SaveDialog1->FileName();
     ui::TBusyCursor busy;
     bool saved = false;
-    switch (type) {
-    case TOutputType::Jpeg:
-        saved = SaveImageAsJpeg(fileName, Image1);
-        break;
-    case TOutputType::Bitmap:
-        // Saved at the bar's percent: an exact size gives way to it.
-        ScrollBar1Change(ScrollBar1);
-        saved = !rtl::FileExists(fileName) || AskReplace(fileName);
-        if (saved) rtl::SaveFileSafely(fileName, BitmapWriter(PictureAsBitmap(Image1->Picture().Graphic())));
-        break;
-    case TOutputType::Tiff:
-        fileName = rtl::ChangeFileExt(fileName, OutputExtension(TOutputType::Tiff));
-        saved = !rtl::FileExists(fileName) || AskReplace(fileName);
-        if (saved) rtl::SaveFileSafely(fileName, TiffWriter(PictureAsBitmap(Image1->Picture().Graphic())));
-        break;
-    case TOutputType::Metafile:
-        saved = SaveImageAsMetafile(fileName, Image1);
-        break;
-    case TOutputType::Cancel:
-        break;
+    // Every type is saved as the preview shows it, an exact size included.
+    try {
+        switch (type) {
+        case TOutputType::Jpeg:
+            saved = SaveImageAsJpeg(fileName, Image1);
+            break;
+        case TOutputType::Bitmap:
+            saved = !rtl::FileExists(fileName) || AskReplace(fileName);
+            if (saved) rtl::SaveFileSafely(fileName, BitmapWriter(PictureAsBitmap(Image1->Picture().Graphic())));
+            break;
+        case TOutputType::Tiff:
+            fileName = rtl::ChangeFileExt(fileName, OutputExtension(TOutputType::Tiff));
+            saved = !rtl::FileExists(fileName) || AskReplace(fileName);
+            if (saved) rtl::SaveFileSafely(fileName, TiffWriter(PictureAsBitmap(Image1->Picture().Graphic())));
+            break;
+        case TOutputType::Metafile:
+            saved = SaveImageAsMetafile(fileName, Image1);
+            break;
+        case TOutputType::Cancel:
+            break;
+        }
+    } catch (...) {
+        // The status lines tell this save's outcome, never an earlier one's; the error's own box
+        // says why.
+        Lblnote1->SetCaption(NoteNotSaved);
+        Lblnote2->SetCaption(fileName);
+        throw;
     }
     if (saved) {
         Lblnote1->SetCaption(NoteSaved);

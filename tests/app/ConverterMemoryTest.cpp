@@ -119,10 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"Metafile",
                        [](ConverterMemory& t) { t.SaveAs(app::TOutputType::Metafile); },
                        MsgTooLargeToConvert},
-        // A bitmap is saved at the bar's percent, made first from the loaded picture.
         ConversionCase{"Bitmap",
                        [](ConverterMemory& t) { t.SaveAs(app::TOutputType::Bitmap); },
-                       NewImageTooLarge(12000, 12000)},
+                       MsgTooLargeToConvert},
         // One message, although the bar moves twice.
         ConversionCase{"Reset", [](ConverterMemory&) { app::Frmadjust->BitBtn1->Click(); },
                        NewImageTooLarge(12000, 12000)}),

@@ -148,7 +148,7 @@ TEST_F(ConverterTest, QualityThatIsNoNumberFromOneToOneHundredEndsTheSaveBeforeA
         EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtError);
         EXPECT_FALSE(rtl::FileExists(Out("never.jpg")));
         EXPECT_TRUE(ResultLines().empty());
-        EXPECT_EQ(W().Lblnote1->Caption(), "");
+        EXPECT_EQ(W().Lblnote1->Caption(), "Image has not been saved.");
     }
 }
 
@@ -185,23 +185,67 @@ TEST_F(ConverterTest, NothingToSaveOrMeasureWithoutPixels)
     EXPECT_FALSE(rtl::FileExists(Out("empty.jpg")));
 }
 
-TEST_F(ConverterTest, BitmapAfterAnExactSizeIsWrittenAtTheBarsPercent)
+class ExactSizeSave : public ConverterTest, public ::testing::WithParamInterface<TOutputType> {};
+
+// An exact size typed and calculated is the size every type is saved at, the bitmap too; the
+// converter stays in exact mode.
+TEST_P(ExactSizeSave, KeepsTheExactSize)
 {
-    Choose(apptest::PatternBitmap(80, 40));
+    const TOutputType type = GetParam();
+    Choose(apptest::SmoothBitmap(80, 40));
     W().ScrollBar1->SetPosition(25);
-    W().EdW->Type("33");
+    W().EdW->Type("60");
     W().EdH->Type("44");
     W().Button1->Click();
     ASSERT_TRUE(app::ExactSizeMode);
-    Save(TOutputType::Bitmap, Out("bar.bmp"));
-    gfx::TBitmap got;
-    got.LoadFromFile(Out("bar.bmp"));
-    EXPECT_EQ(got.Width(), 20);
-    EXPECT_EQ(got.Height(), 10);
-    EXPECT_FALSE(app::ExactSizeMode);
-    EXPECT_EQ(W().EdW->Text(), "");
-    EXPECT_EQ(W().Lblpercent->Caption(), "25%");
+    const gfx::TBitmap preview = Preview();
+    ASSERT_EQ(preview.Width(), 60);
+    Save(type, Out("exact.out"));
+    ASSERT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    const String written = Out(type == TOutputType::Tiff ? "exact.TIF" : "exact.out");
+    const gfx::TBitmap got = ReadBack(written, type);
+    EXPECT_EQ(got.Width(), 60);
+    EXPECT_EQ(got.Height(), 44);
+    EXPECT_LE(convtest::MaxDifference(got, preview), type == TOutputType::Jpeg ? 14 : 0);
+    EXPECT_TRUE(app::ExactSizeMode);
+    EXPECT_EQ(W().EdW->Text(), "60");
+    EXPECT_EQ(W().EdH->Text(), "44");
+    EXPECT_EQ(W().Lblpercent->Caption(), "");
+    EXPECT_EQ(Preview().Width(), 60);
+    EXPECT_EQ(W().Lblnote1->Caption(), "New image has been saved.");
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, ExactSizeSave,
+                         ::testing::Values(TOutputType::Jpeg, TOutputType::Bitmap, TOutputType::Tiff,
+                                           TOutputType::Metafile),
+                         [](const auto& info) { return std::string(TypeName(info.param)); });
+
+class FailedSaveNotes : public ConverterTest, public ::testing::WithParamInterface<TOutputType> {};
+
+// A save that cannot write its file says so in the status lines, after its error box; the lines
+// of the save before are not left standing.
+TEST_P(FailedSaveNotes, TellThisSavesOutcome)
+{
+    const TOutputType type = GetParam();
+    Choose(apptest::SmoothBitmap(30, 20));
+    Save(type, Out("first.out"));
+    ASSERT_EQ(W().Lblnote1->Caption(), "New image has been saved.");
+    ASSERT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+
+    const String missing = Root + "/missing/second" + (type == TOutputType::Tiff ? ".TIF" : ".out");
+    Save(type, rtl::ChangeFileExt(missing, ".out"));
+    ASSERT_EQ(Seam->Messages.size(), 1u);
+    EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtError);
+    EXPECT_EQ(Seam->Messages[0].Text.rfind("Cannot create file \"" + missing + "\".", 0), 0u) << Seam->Messages[0].Text;
+    EXPECT_EQ(W().Lblnote1->Caption(), "Image has not been saved.");
+    EXPECT_EQ(W().Lblnote2->Caption(), missing);
+    EXPECT_FALSE(rtl::FileExists(missing));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, FailedSaveNotes,
+                         ::testing::Values(TOutputType::Jpeg, TOutputType::Bitmap, TOutputType::Tiff,
+                                           TOutputType::Metafile),
+                         [](const auto& info) { return std::string(TypeName(info.param)); });
 
 TEST_F(ConverterTest, LoadedJpegIsConvertedBeforeTiffAndMetafile)
 {
@@ -444,7 +488,7 @@ TEST_F(ConverterTest, ReplacingKeepsLinksAndPermissionsAndNeverAReadOnlyFile)
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
-    // A read-only file is not replaced, even after Yes; the status lines claim no save.
+    // A read-only file is not replaced, even after Yes; the status lines say it was not saved.
     const std::string readOnly = Out("locked.TIF");
     apptest::WriteBytes(readOnly, "keep me");
     chmod(readOnly.c_str(), 0444);
@@ -456,7 +500,8 @@ TEST_F(ConverterTest, ReplacingKeepsLinksAndPermissionsAndNeverAReadOnlyFile)
     EXPECT_NE(Seam->Messages[1].Text.find(readOnly), std::string::npos) << Seam->Messages[1].Text;
     EXPECT_EQ(Seam->Messages[1].Kind, ui::TMsgDlgType::mtError);
     EXPECT_EQ(convtest::ReadFile(readOnly), "keep me");
-    EXPECT_EQ(W().Lblnote1->Caption(), "");
+    EXPECT_EQ(W().Lblnote1->Caption(), "Image has not been saved.");
+    EXPECT_EQ(W().Lblnote2->Caption(), readOnly);
 }
 
 }  // namespace
