@@ -307,6 +307,8 @@ struct FailedLoadCase {
     const char* Reason;  // the reader's box, once for each holder
 };
 
+void PrintTo(const FailedLoadCase& k, std::ostream* os) { *os << k.Name; }
+
 class FailedLoadTest : public RoutesTest, public ::testing::WithParamInterface<FailedLoadCase> {};
 
 // A ".tif" the reader gives no picture for, chosen after a picture: after the reader's boxes the
