@@ -557,3 +557,57 @@ TEST(BmpRead, StartsAtTheStreamPosition)
     b.LoadFromStream(s);
     ExpectSamePixels(b, original);
 }
+
+// The headers alone give the size the reader loads, and are refused where the reader refuses
+// them; the rows are not read.
+TEST(BmpRead, StreamSizeIsTheLoadedSizeOrTheReadersRefusal)
+{
+    BmpSpec core;
+    core.HeaderSize = 12;
+    core.Width = 3;
+    core.Height = 2;
+    core.BitCount = 24;
+    core.Pixels.assign(24, 7);
+    BmpSpec topDown;
+    topDown.Width = 2;
+    topDown.Height = -5;
+    topDown.BitCount = 32;
+    topDown.Pixels.assign(40, 7);
+    BmpSpec v4;
+    v4.HeaderSize = 108;
+    v4.Width = 5;
+    v4.Height = 1;
+    v4.BitCount = 24;
+    v4.Pixels.assign(16, 7);
+    for (const BmpSpec& spec : {core, topDown, v4}) {
+        const std::vector<uint8_t> bytes = MakeBmp(spec);
+        const TBitmap loaded = Loaded(bytes);
+        auto stream = StreamOf(bytes);
+        EXPECT_EQ(gfx::BitmapStreamSize(stream), std::make_pair(loaded.Width(), loaded.Height())) << spec.HeaderSize;
+    }
+
+    const std::vector<uint8_t> base = MakeBmp(topDown);
+    auto cut = StreamOf(std::vector<uint8_t>(base.begin(), base.end() - 20));
+    EXPECT_EQ(gfx::BitmapStreamSize(cut), std::make_pair(2, 5));
+
+    struct Case {
+        const char* Name;
+        std::function<void(std::vector<uint8_t>&)> Spoil;
+    } refused[] = {
+        {"signature", [](auto& f) { f[0] = 'X'; }},
+        {"header size", [](auto& f) { Put32(f, 14, 99); }},
+        {"bit count", [](auto& f) { Put16(f, 28, 7); }},
+        {"negative width", [](auto& f) { Put32(f, 18, uint32_t(-2)); }},
+        {"huge dimensions", [](auto& f) { Put32(f, 18, 0x7FFFFFFF); Put32(f, 22, 0x7FFFFFFF); }},
+        {"lowest height", [](auto& f) { Put32(f, 22, 0x80000000u); }},
+        {"pixel offset past the end", [](auto& f) { Put32(f, 10, 100000); }},
+        {"cut in the info header", [](auto& f) { f.resize(30); }},
+    };
+    for (const Case& c : refused) {
+        std::vector<uint8_t> bytes = base;
+        c.Spoil(bytes);
+        auto stream = StreamOf(bytes);
+        EXPECT_THROW(gfx::BitmapStreamSize(stream), rtl::EInvalidGraphic) << c.Name;
+        ExpectInvalid(bytes, c.Name);
+    }
+}
