@@ -6,8 +6,15 @@
 //   job_4x4_jpeg_memory    the same job's peak memory growth
 //   job_120x120_memory     6000 x 4000, 120 x 120: 14,400 segments, numbered
 //   job_200mp_4x4          20000 x 10000, 4 x 4: time against libvips and peak memory growth
+//   job_process_4x4_jpeg_vs_vips
+//                          6000 x 4000, 4 x 4, the whole job as one process: the program's own
+//                          driver (job_driver) started as a child, process start and end included,
+//                          against libvips as a process doing the same (vips_job); with the load
 #include <malloc.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -148,6 +155,59 @@ void TimeAgainstVips(const char* name, Job& job, const std::string& picture, con
     std::fflush(stdout);
 }
 
+// Runs a program that lies beside this one with the arguments; the seconds from its start to its
+// end, or -1 when it failed.
+double RunChild(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string path = (fs::read_symlink("/proc/self/exe").parent_path() / program).string();
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    const double seconds = bench::Seconds([&] {
+        if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid = 0;
+            return;
+        }
+        waitpid(pid, &status, 0);
+    });
+    if (pid == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("%s failed\n", program.c_str());
+        return -1;
+    }
+    return seconds;
+}
+
+// The whole job as one process, ours against libvips', each into a fresh folder.
+void TimeProcesses(const char* name, const std::string& picture, const std::string& root, int runs)
+{
+#ifdef QUADRELL_HAVE_VIPS
+    auto fresh = [&](const std::string& folder) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+        return folder;
+    };
+    bench::Samples s = bench::Alternate(
+        [&] { return RunChild("job_driver", {picture, fresh(root + "/ours-process"), "4", "4"}); },
+        [&] { return RunChild("vips_job", {picture, fresh(root + "/vips-process"), "4", "4"}); }, runs);
+    std::vector<double>&a = s.ours, &b = s.peer;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    const double o = bench::Median(a), p = bench::Median(b);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("BENCH %s ours=%.4f peer=libvips-process:%.4f ratio=%.3f ours_range=%.4f-%.4f peer_range=%.4f-%.4f "
+                "load=%.2f,%.2f,%.2f\n",
+                name, o, p, o / p, a.front(), a.back(), b.front(), b.back(), load[0], load[1], load[2]);
+#else
+    (void)picture, (void)root, (void)runs;
+    bench::Missing(name, "libvips (scripts/setup ci)");
+#endif
+    std::fflush(stdout);
+}
+
 void ReportMemory(const char* name, Job& job, const std::string& picture, int across, int down, double pictureBytes)
 {
     const double growth = job.Growth(picture, across, down);
@@ -174,7 +234,7 @@ int main(int argc, char** argv)
     Job job(seam, root + "/ours");
 
     const bool want24 = filter.Selected("job_4x4_jpeg_vs_vips") || filter.Selected("job_4x4_jpeg_memory") ||
-                        filter.Selected("job_120x120_memory");
+                        filter.Selected("job_120x120_memory") || filter.Selected("job_process_4x4_jpeg_vs_vips");
     if (want24) {
         const std::string photo = root + "/photo.jpg";
         WritePhoto(photo, 6000, 4000);
@@ -182,6 +242,8 @@ int main(int argc, char** argv)
         if (filter.Selected("job_4x4_jpeg_vs_vips")) TimeAgainstVips("job_4x4_jpeg_vs_vips", job, photo, root, 7);
         if (filter.Selected("job_4x4_jpeg_memory")) ReportMemory("job_4x4_jpeg_memory", job, photo, 4, 4, bytes);
         if (filter.Selected("job_120x120_memory")) ReportMemory("job_120x120_memory", job, photo, 120, 120, bytes);
+        if (filter.Selected("job_process_4x4_jpeg_vs_vips"))
+            TimeProcesses("job_process_4x4_jpeg_vs_vips", photo, root, 9);
         fs::remove(photo);
     }
     if (filter.Selected("job_200mp_4x4")) {
