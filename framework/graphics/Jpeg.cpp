@@ -4,6 +4,8 @@
 // locals, and everything it needs is allocated before it starts.
 #include "framework/graphics/Jpeg.h"
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <jerror.h>
 
 #include "framework/rtl/Memory.h"
+#include "framework/rtl/Parallel.h"
 
 namespace gfx {
 
@@ -160,6 +163,21 @@ bool ReadRowsGuarded(Decoder& d, JSAMPROW* rows, uint8_t* scratch)
     return true;
 }
 
+// Decodes rows [begin, end) into rows[begin] on, the rows above only entropy-decoded; false after
+// an error or any warning (the picture is then decoded again in one pass, which reports it).
+bool DecodeBandGuarded(Decoder& d, JSAMPROW* rows, JDIMENSION begin, JDIMENSION end)
+{
+    if (setjmp(d.err.jump)) return false;
+    j_decompress_ptr c = &d.cinfo;
+    jpeg_start_decompress(c);
+    if (begin > 0 && jpeg_skip_scanlines(c, begin) != begin) return false;
+    while (c->output_scanline < end) {
+        const JDIMENSION y = c->output_scanline;
+        if (jpeg_read_scanlines(c, rows + y, end - y) == 0) return false;
+    }
+    return d.err.pub.num_warnings == 0 && !d.err.dataEnded;
+}
+
 [[noreturn]] void RaiseJpegError(int code) { throw EJPEG(code); }
 
 struct Encoder {
@@ -208,8 +226,36 @@ EJPEG::EJPEG(int code) : rtl::EInvalidGraphic(rtl::Format("JPEG error #%d", {cod
 
 namespace {
 
-// Decodes at 1/reduction of the full size (1, 2, 4 or 8), rounded up.
-void DecodeJpegAt(const uint8_t* data, size_t size, TBitmap& target, const std::function<int(int, int)>& reduction)
+// Pictures of at least this many pixels per band are decoded in bands side by side.
+constexpr int64_t kPixelsPerBand = int64_t(1) << 21;
+
+// Decodes a Huffman-coded picture of one pass (not progressive) at full size in `bands` bands of
+// whole iMCU rows side by side, each band by a decoder of its own that skips the rows above it;
+// the pixels are those of one pass. False when a band met anything but a clean decode.
+bool DecodeInBands(const uint8_t* data, size_t size, const jpeg_decompress_struct& whole, JSAMPROW* rows, int bands)
+{
+    const int unit = whole.max_v_samp_factor * DCTSIZE;
+    const JDIMENSION height = whole.output_height;
+    const int units = int((height + JDIMENSION(unit) - 1) / JDIMENSION(unit));
+    std::atomic<bool> clean{true};
+    rtl::ParallelBands(units, bands, bands, [&](int first, int last) {
+        if (!clean) return;
+        Decoder d;
+        const JDIMENSION begin = JDIMENSION(first) * JDIMENSION(unit);
+        const JDIMENSION end = std::min(height, JDIMENSION(last) * JDIMENSION(unit));
+        if (!ReadHeaderGuarded(d, data, size) || d.cinfo.out_color_space != whole.out_color_space ||
+            !DecodeBandGuarded(d, rows, begin, end) || d.cinfo.output_width != whole.output_width ||
+            d.cinfo.output_height != height)
+            clean = false;
+    });
+    return clean;
+}
+
+// Decodes at 1/reduction of the full size (1, 2, 4 or 8), rounded up; a large picture at full size
+// in `bands` bands side by side (0: as many as are worth having, one on a helper thread, whose
+// work already runs beside others').
+void DecodeJpegAt(const uint8_t* data, size_t size, TBitmap& target, const std::function<int(int, int)>& reduction,
+                  int bands = 0)
 {
     Decoder d;
     if (!ReadHeaderGuarded(d, data, size)) RaiseJpegError(d.err.pub.msg_code);
@@ -225,6 +271,12 @@ void DecodeJpegAt(const uint8_t* data, size_t size, TBitmap& target, const std::
     auto store = TBitmapData::Create(width, height, TPixelFormat::pfDevice, false);
     std::vector<JSAMPROW> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = store->Row(y);
+    if (bands == 0) bands = rtl::OnHelperThread() ? 1 : rtl::ThreadCount(int64_t(pixels), kPixelsPerBand);
+    if (bands > 1 && d.cinfo.scale_denom == 1 && !d.cmyk && !d.cinfo.progressive_mode && !d.cinfo.arith_code &&
+        DecodeInBands(data, size, d.cinfo, rows.data(), bands)) {
+        target.SetData(std::move(store));
+        return;
+    }
     std::vector<uint8_t> scratch(d.cmyk ? static_cast<size_t>(width) * 4 : 0);
     if (!ReadRowsGuarded(d, rows.data(), scratch.data())) RaiseJpegError(d.err.pub.msg_code);
     if (d.cinfo.output_scanline < d.cinfo.output_height) RaiseJpegError(JERR_INPUT_EOF);
@@ -236,6 +288,11 @@ void DecodeJpegAt(const uint8_t* data, size_t size, TBitmap& target, const std::
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& target)
 {
     DecodeJpegAt(data, size, target, [](int, int) { return 1; });
+}
+
+void DecodeJpegInBands(const uint8_t* data, size_t size, TBitmap& target, int bands)
+{
+    DecodeJpegAt(data, size, target, [](int, int) { return 1; }, std::max(1, bands));
 }
 
 std::pair<int, int> JpegSize(const uint8_t* data, size_t size)

@@ -45,6 +45,10 @@ private:
 // The decoder and encoder behind TJPEGImage, for callers holding bytes in memory.
 // Decode fills target with pfDevice pixels; Encode appends the JPEG stream to out.
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& target);
+// DecodeJpeg with the picture's rows cut into `bands` bands decoded side by side (1: one pass),
+// where the picture allows it; DecodeJpeg chooses the count itself. The pixels and the errors are
+// the same whatever the count.
+void DecodeJpegInBands(const uint8_t* data, size_t size, TBitmap& target, int bands);
 // The picture's width and height as the stream's header gives them.
 std::pair<int, int> JpegSize(const uint8_t* data, size_t size);
 // The reduction (8, 4, 2 or 1) DecodeJpegReduced applies to a width x height picture: each side

@@ -16,6 +16,8 @@ namespace {
 
 int Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
 
+thread_local bool tHelper = false;  // this thread is one of the helpers
+
 // Helper threads made on first use and kept until the process ends, so that a picture's work
 // does not pay for making and ending threads each time. One caller at a time has them. The pool
 // is never destroyed, so that work done while the process ends still finds it.
@@ -73,6 +75,7 @@ private:
 
     void Serve()
     {
+        tHelper = true;
         unsigned seen = 0;
         std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
@@ -103,7 +106,10 @@ void RunOnOwnThreads(int helpers, const std::function<void()>& helperWork, const
     std::vector<std::thread> threads;
     try {
         for (int t = 0; t < helpers; ++t)
-            threads.emplace_back(helperWork);
+            threads.emplace_back([&helperWork] {
+                tHelper = true;
+                helperWork();
+            });
     } catch (...) {
         // Fewer threads to be had: those there are share the work.
     }
@@ -123,6 +129,8 @@ void RunBeside(int helpers, const std::function<void()>& helperWork, const std::
 }
 
 }  // namespace
+
+bool OnHelperThread() { return tHelper; }
 
 int ThreadCount(int64_t count, int64_t minPerThread)
 {

@@ -12,6 +12,10 @@ namespace rtl {
 // cores, and never more than 8.
 int ThreadCount(int64_t count, int64_t minPerThread);
 
+// True on a helper thread of this unit, inside work handed to it: that work already runs beside
+// other work, and is best done in one piece there.
+bool OnHelperThread();
+
 // Runs body(begin, end) over [0, count) cut into `bands` consecutive bands of about equal size.
 // Up to `threads` threads take the bands in turn, the calling thread among them, so a thread that
 // falls behind holds up only its own band. Returns when every band is done; an exception thrown

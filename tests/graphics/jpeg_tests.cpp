@@ -410,6 +410,118 @@ INSTANTIATE_TEST_SUITE_P(
                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged file decoded in bands fails as in one pass, and a sound one with oddities decodes to
+// the same pixels.
+TEST_P(JpegDamage, DecodedInBandsAsInOnePass)
+{
+    const DamageCase& c = GetParam();
+    const Bytes file = c.make();
+    TBitmap banded;
+    if (c.code != 0) {
+        try {
+            DecodeJpegInBands(file.data(), file.size(), banded, 3);
+            ADD_FAILURE() << "the damaged file decoded";
+        } catch (const EJPEG& e) {
+            EXPECT_EQ(e.Code(), c.code);
+        }
+        return;
+    }
+    TBitmap sound;
+    const Bytes soundFile = c.sound();
+    DecodeJpegInBands(soundFile.data(), soundFile.size(), sound, 1);
+    DecodeJpegInBands(file.data(), file.size(), banded, 3);
+    EXPECT_EQ(BitmapRgb(banded), BitmapRgb(sound));
+}
+
+// A baseline stream of the picture whose luma is sampled h x v times the chroma (1 x 1: full
+// chroma), or grey; with a restart marker after every restartRows rows of MCUs (0: none).
+Bytes EncodeSampled(const TBitmap& picture, int h, int v, bool grey, int restartRows = 0)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = JDIMENSION(picture.Width());
+    c.image_height = JDIMENSION(picture.Height());
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    if (grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+    c.comp_info[0].h_samp_factor = h;
+    c.comp_info[0].v_samp_factor = v;
+    c.restart_in_rows = restartRows;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(picture.Width()) * 3);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const TColor rgb = picture.GetPixel(x, y);
+            row[size_t(x) * 3] = GetRValue(rgb);
+            row[size_t(x) * 3 + 1] = GetGValue(rgb);
+            row[size_t(x) * 3 + 2] = GetBValue(rgb);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Odd sides, so the last band ends inside a row of MCUs.
+const TBitmap& BandPicture()
+{
+    static const TBitmap picture = Pattern(203, 157);
+    return picture;
+}
+
+struct BandCase {
+    const char* name;
+    Bytes (*make)();
+};
+
+void PrintTo(const BandCase& c, std::ostream* out) { *out << c.name; }
+
+// However many bands a picture is decoded in side by side, every pixel is the one-pass decode's:
+// each band's decoder skips the rows above it and upsamples its first rows from the same
+// neighbours.
+class JpegBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(JpegBands, DecodeToTheOnePassPixels)
+{
+    const Bytes file = GetParam().make();
+    TBitmap onePass;
+    DecodeJpegInBands(file.data(), file.size(), onePass, 1);
+    ASSERT_EQ(onePass.Width(), BandPicture().Width());
+    ASSERT_EQ(onePass.Height(), BandPicture().Height());
+    for (int bands : {2, 3, 4, 7, 10}) {
+        TBitmap banded;
+        DecodeJpegInBands(file.data(), file.size(), banded, bands);
+        ASSERT_EQ(banded.Width(), onePass.Width());
+        ASSERT_EQ(banded.Height(), onePass.Height());
+        EXPECT_EQ(BitmapRgb(banded), BitmapRgb(onePass)) << bands << " bands";
+    }
+    TBitmap chosen;  // the count DecodeJpeg chooses itself
+    DecodeJpeg(file.data(), file.size(), chosen);
+    EXPECT_EQ(BitmapRgb(chosen), BitmapRgb(onePass));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, JpegBands,
+    ::testing::Values(BandCase{"Subsampled2x2", [] { return EncodeSampled(BandPicture(), 2, 2, false); }},
+                      BandCase{"Subsampled2x1", [] { return EncodeSampled(BandPicture(), 2, 1, false); }},
+                      BandCase{"Subsampled1x2", [] { return EncodeSampled(BandPicture(), 1, 2, false); }},
+                      BandCase{"FullChroma", [] { return EncodeSampled(BandPicture(), 1, 1, false); }},
+                      BandCase{"Grey", [] { return EncodeSampled(BandPicture(), 1, 1, true); }},
+                      BandCase{"RestartMarkers", [] { return EncodeSampled(BandPicture(), 2, 2, false, 1); }},
+                      BandCase{"Progressive", [] { return EncodeStream(BandPicture(), true); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(JpegImage, SizeBeyondWhatTheDataCanHoldIsRefused)
 {
     Bytes file = EncodeAt(Pattern(16, 16), 80);

@@ -258,3 +258,27 @@ TEST(Parallel, AFailureEndsTheCallWhileHelpersWaitForTheBudget)
                  ERangeError);
     EXPECT_EQ(used, (std::vector<int>{0, 1, 2}));
 }
+
+// Work knows whether it runs on a helper thread, the pool's or one made for the call when the pool
+// is busy: bands within bands see it there, and the caller's own share does not.
+TEST(Parallel, HelpersKnowTheyAreHelpers)
+{
+    EXPECT_FALSE(OnHelperThread());
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> wrong{0}, onHelpers{0}, inner{0};
+    ParallelBands(64, 64, 4, [&](int, int) {
+        const bool helper = std::this_thread::get_id() != caller;
+        if (OnHelperThread() != helper) ++wrong;
+        if (helper) ++onHelpers;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // lets the helpers take bands
+        // The pool serves the outer call: the inner bands' helpers are threads of their own.
+        const std::thread::id outer = std::this_thread::get_id();
+        ParallelBands(4, 4, 2, [&](int, int) {
+            if (std::this_thread::get_id() != outer && OnHelperThread()) ++inner;
+            if (std::this_thread::get_id() != outer && !OnHelperThread()) ++wrong;
+        });
+    });
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(onHelpers, 0);
+    EXPECT_FALSE(OnHelperThread());
+}
