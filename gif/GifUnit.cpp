@@ -105,9 +105,16 @@ void Put(rtl::TByteWriter& w, const TPlainTextExtension& r)
 
 void Get(rtl::TByteReader& in, TPlainTextExtension& r)
 {
+    // Field by field: a packed record's numbers may lie where no pointer to them may.
     r.BlockSize = in.ReadU8();
-    for (uint16_t* v : {&r.Left, &r.Top, &r.Width, &r.Height}) *v = in.ReadU16();
-    for (uint8_t* v : {&r.CellWidth, &r.CellHeight, &r.TextFGColorIndex, &r.TextBGColorIndex}) *v = in.ReadU8();
+    r.Left = in.ReadU16();
+    r.Top = in.ReadU16();
+    r.Width = in.ReadU16();
+    r.Height = in.ReadU16();
+    r.CellWidth = in.ReadU8();
+    r.CellHeight = in.ReadU8();
+    r.TextFGColorIndex = in.ReadU8();
+    r.TextBGColorIndex = in.ReadU8();
 }
 
 void Put(rtl::TByteWriter& w, const TApplicationExtension& r)

@@ -125,10 +125,11 @@ TEST(GifReader, PlainTextAndApplicationExtensions)
     EXPECT_EQ(list->Items(1)->ExtRec.ExtensionType, etPTE);
     // Every field of the fixed part in its place, numbers low byte first.
     EXPECT_EQ(p.BlockSize, 12);
-    EXPECT_EQ(p.Left, 1);
-    EXPECT_EQ(p.Top, 2);
-    EXPECT_EQ(p.Width, 30);
-    EXPECT_EQ(p.Height, 40);
+    const uint16_t sizes[] = {p.Left, p.Top, p.Width, p.Height};  // copies: the record is packed
+    EXPECT_EQ(sizes[0], 1);
+    EXPECT_EQ(sizes[1], 2);
+    EXPECT_EQ(sizes[2], 30);
+    EXPECT_EQ(sizes[3], 40);
     EXPECT_EQ(p.CellWidth, 8);
     EXPECT_EQ(p.CellHeight, 16);
     EXPECT_EQ(p.TextFGColorIndex, 3);
@@ -155,7 +156,8 @@ TEST(GifReader, GraphicControlExtensionIsAlwaysSixBytes)
     ASSERT_EQ(list->Count(), 2);
     EXPECT_EQ(list->Items(0)->ExtRec.GCE.BlockSize, 6);
     EXPECT_EQ(list->Items(0)->ExtRec.GCE.PackedFields, 0x01);
-    EXPECT_EQ(list->Items(0)->ExtRec.GCE.DelayTime, 7);
+    const uint16_t delay = list->Items(0)->ExtRec.GCE.DelayTime;  // a copy: the record is packed
+    EXPECT_EQ(delay, 7);
     EXPECT_EQ(list->Items(0)->ExtRec.GCE.TransparentColorIndex, 9);
     EXPECT_EQ(list->Items(1)->ExtRec.ExtensionType, etCE);
 }
