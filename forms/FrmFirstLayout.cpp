@@ -20,6 +20,8 @@ const FormDesign& FrmFirstLayout()
         .Color = 15132648,
         .Font = {.Name = "Arial", .Pt = 9},
         .Position = ui::TPosition::poScreenCenter,
+        .BorderStyle = ui::TFormBorderStyle::bsSingle,  // the controls have fixed places
+        .BorderIcons = ui::biSystemMenu | ui::biMinimize,
         .Icon = &ProgramIcon,
         .Controls = {
             {.Name = "Image2", .Kind = Kind::Image, .Left = 46, .Top = 131, .Width = 40, .Height = 34,

@@ -14,6 +14,7 @@ const FormDesign& FrmcompDesign()
         .ClientWidth = 386,
         .ClientHeight = 288,
         .Color = clDialogBack,
+        .Font = {.Name = "MS Sans Serif", .Height = -11},
         .Position = ui::TPosition::poScreenCenter,
         .BorderIcons = ui::biSystemMenu | ui::biMaximize,
         .Controls = {

@@ -332,7 +332,7 @@ void TApplication::Initialize()
     static char* argv[] = {name, nullptr};
     auto* app = new QApplication(argc, argv);  // lives until the process ends
     app->setQuitOnLastWindowClosed(false);
-    KeepBoxTextsPlain();
+    SetUpBoxes();
     ClosedWindows::Watch();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +28,16 @@ namespace ui {
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(TForm& form) : QWidget(nullptr), FForm(form) {}
+    TForm& Form() const { return FForm; }
+    // The visible windows that belong to this one.
+    std::vector<FormWidget*> Owned() const
+    {
+        std::vector<FormWidget*> owned;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = dynamic_cast<FormWidget*>(top); f && f != this && f->Shower == this && f->isVisible())
+                owned.push_back(f);
+        return owned;
+    }
     QScrollArea* Scroller = nullptr;
     ContainerWidget* Inner = nullptr;
     bool Syncing = false;
@@ -62,6 +73,14 @@ protected:
             Dispatch([&] { handled = FForm.DialogKey(k != Qt::Key_Escape); });
         if (!handled) QWidget::keyPressEvent(e);
     }
+    // The windows that belong to this one stay on top of it whenever it comes to the front (after
+    // a message box or a dialog over it, or a click on it).
+    void changeEvent(QEvent* e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && isActiveWindow())
+            for (FormWidget* owned : Owned()) owned->raise();
+    }
     void moveEvent(QMoveEvent* e) override
     {
         QWidget::moveEvent(e);
@@ -73,6 +92,12 @@ protected:
 private:
     TForm& FForm;
 };
+
+const TForm* FormOfWidget(const QWidget* w)
+{
+    auto* form = w ? dynamic_cast<const FormWidget*>(w->window()) : nullptr;
+    return form ? &form->Form() : nullptr;
+}
 
 namespace {
 // Windows released and not yet freed: a window freed meanwhile by its owner is not freed twice.
@@ -410,6 +435,8 @@ void TForm::HideWindow()
 {
     auto* w = static_cast<FormWidget*>(FWidget);
     if (!w) return;
+    // The windows that belong to this one go with it.
+    for (FormWidget* owned : w->Owned()) owned->Form().Hide();
     const bool wasActive = w->isActiveWindow();
     w->hide();
     w->setWindowModality(Qt::NonModal);

@@ -31,6 +31,9 @@ QImage ToQImage(const gfx::TBitmap& bitmap);
 // An image as a pfDevice bitmap.
 gfx::TBitmap FromQImage(const QImage& image);
 
+// The window of ours that the widget lies on; nullptr when it lies on none.
+const TForm* FormOfWidget(const QWidget* w);
+
 // The window that a window, message box or file dialog shown now is shown over: the modal window
 // on top, else the active window, else the main window; nullptr when none is on the screen.
 QWidget* ActiveWindowWidget();

@@ -1,12 +1,15 @@
 // The real side of the seam: Qt and the operating system.
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -58,23 +61,53 @@ QString QtFilter(const TOpenDialog::FilterEntry& e)
     return Q(e.Description) + " (" + pats.join(' ') + ")";
 }
 
-// Names, link texts, ini values and the codecs' messages quoting them reach the boxes inside their
-// texts: every message box, ours and Qt's own (the file dialogs' warnings and questions), shows
-// its texts as plain text, never taken for markup. A box is made so when it is polished, before
-// it first lays out its texts.
-class PlainBoxTexts : public QObject {
+// Every message box, ours and Qt's own (the file dialogs' warnings and questions), is set up here
+// when it is polished, before it first lays out its texts:
+// - Names, link texts, ini values and the codecs' messages quoting them reach the boxes inside
+//   their texts: its texts are plain text, never taken for markup.
+// - It shows the face of the window it is shown over (the main window's when that is none of
+//   ours), and is wide enough for its whole title beside the frame's icon and buttons.
+// Once it is up, it takes the keyboard: a window the window manager activates late (the one a file
+// dialog just left) does not keep it.
+class BoxSetUp : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Polish)
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                box->setTextFormat(Qt::PlainText);
-                for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
-            }
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box) return false;
+        if (e->type() == QEvent::Polish) {
+            box->setTextFormat(Qt::PlainText);
+            for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+            const TForm* over = FormOfWidget(box->parentWidget());
+            if (!over) over = Application().MainForm();
+            if (over) box->setFont(QFontOf(over->Font()));
+            RoomForTitle(*box);
+        } else if (e->type() == QEvent::Show) {
+            QTimer::singleShot(0, box, [box] {
+
+                if (!box->isVisible()) return;
+                box->raise();
+                box->activateWindow();
+            });
+        }
         return false;
+    }
+
+private:
+    // The title in the desktop's bold face, with room for the frame's icon and three buttons.
+    static void RoomForTitle(QMessageBox& box)
+    {
+        auto* buttons = box.findChild<QDialogButtonBox*>();
+        if (!buttons || !box.layout()) return;
+        QFont title = QApplication::font();
+        title.setBold(true);
+        const QFontMetrics fm(title);
+        const QMargins m = box.layout()->contentsMargins();
+        const int needed = fm.horizontalAdvance(box.windowTitle()) + 6 * (fm.height() + 8);
+        buttons->setMinimumWidth(std::max(buttons->minimumWidth(), needed - m.left() - m.right()));
     }
 };
 
@@ -198,9 +231,9 @@ public:
 
 }  // namespace
 
-void KeepBoxTextsPlain()
+void SetUpBoxes()
 {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(new PlainBoxTexts(app));
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(new BoxSetUp(app));
 }
 
 int ShowRealBox(TMsgDlgType kind, const String& text, unsigned buttons, int answer, String& shown)

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -118,6 +120,42 @@ TEST_F(BoxTexts, TheOpenDialogsOwnWarningShowsTheNameAsItIs)
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_TRUE(shown.startsWith(QString::fromStdString(name))) << shown.toStdString();
     EXPECT_FALSE(Fifo->Opened()) << "the warning opened the file the name points at";
+}
+
+// A box shows the face and size of the window it is shown over, and is wide enough for its whole
+// title in the desktop's bold face beside the frame's icon and three buttons, however short its text.
+TEST(BoxLooks, TheWindowsFaceAndRoomForTheWholeTitle)
+{
+    TForm over(nullptr);
+    over.SetClientSize(300, 200);
+    gfx::TFont face;
+    face.Name = "MS Sans Serif";
+    face.Height = -11;
+    over.SetFont(face);
+    const String title = Application().Title();
+    Application().SetTitle("Quadrell Image Splitter");
+    QFont shownFont;
+    int width = 0;
+    QueueEvent([&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) shownFont = label->font();
+            width = box->width();
+            box->accept();
+        });
+        ShowMessage("Ok.");
+        over.Close();
+    });
+    over.ShowModal();
+    Application().SetTitle(title);
+    EXPECT_EQ(QFontInfo(shownFont).family().toStdString(), QFontInfo(over.Widget()->font()).family().toStdString());
+    EXPECT_EQ(shownFont.pixelSize(), 11);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    EXPECT_GE(width, fm.horizontalAdvance(QStringLiteral("Quadrell Image Splitter")) + 6 * fm.height())
+        << "the title would be cut";
 }
 
 // A window's title is its caption exactly, "[*]" included.

@@ -407,6 +407,38 @@ struct BlockedCount : QObject {
     }
 };
 
+// A window that belongs to a modal one goes with it: closing the modal window hides it too, so
+// it is never left on the screen without the window it belongs to.
+TEST(WindowKeys, AWindowThatBelongsToAModalOneGoesWithIt)
+{
+    TForm main(nullptr), modal(nullptr), results(nullptr);
+    main.SetClientSize(100, 50);
+    modal.SetClientSize(300, 200);
+    results.SetClientSize(200, 100);
+    int resultsHidden = 0;
+    results.OnHide = [&](TObject*) { ++resultsHidden; };
+    main.Show();
+    bool shownWithModal = false;
+    QueueEvent([&] {
+        results.Show();
+        shownWithModal = results.Visible() && results.Widget()->isVisible();
+        modal.Close();
+    });
+    modal.ShowModal();
+    EXPECT_TRUE(shownWithModal);
+    EXPECT_FALSE(results.Visible());
+    EXPECT_FALSE(results.Widget()->isVisible());
+    EXPECT_EQ(resultsHidden, 1);
+    EXPECT_TRUE(main.Visible());
+    // Shown later on its own, it stays when another modal window closes.
+    results.Show();
+    QueueEvent([&] { modal.Close(); });
+    modal.ShowModal();
+    EXPECT_TRUE(results.Visible());
+    results.Hide();
+    main.Hide();
+}
+
 TEST(WindowKeys, AWindowShownWhileAModalWindowIsUpBelongsToItAndEscapePressesItsCloseButton)
 {
     if (!GuiRunning()) GTEST_SKIP() << "no GUI";
