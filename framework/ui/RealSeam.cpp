@@ -85,7 +85,7 @@ protected:
             if (!over) over = Application().MainForm();
             if (over) box->setFont(QFontOf(over->Font()));
             RoomForTitle(*box);
-        } else if (e->type() == QEvent::Show) {
+        } else if (e->type() == QEvent::Show && QGuiApplication::platformName() != QLatin1String("offscreen")) {
             QTimer::singleShot(0, box, [box] {
 
                 if (!box->isVisible()) return;
