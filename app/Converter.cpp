@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/graphics/Metafile.h"
 #include "framework/rtl/Memory.h"
 #include "tiff/Bmp2Tiff.h"
 

@@ -7,7 +7,6 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/Jpeg.h"
-#include "framework/graphics/Metafile.h"
 #include "framework/rtl/SysUtils.h"
 
 namespace app {

@@ -9,6 +9,7 @@
 #include "app/Ucompress.h"
 #include "forms/FrmViewLayout.h"
 #include "framework/graphics/Dib.h"
+#include "framework/graphics/Graphics.h"
 #include "framework/rtl/Parallel.h"
 #include "framework/ui/Application.h"
 #include "framework/ui/Clipbrd.h"

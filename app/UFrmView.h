@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "app/SplitPlan.h"
-#include "framework/graphics/Graphics.h"
 #include "framework/rtl/SysUtils.h"
 #include "framework/ui/Dialogs.h"
 #include "framework/ui/Forms.h"
