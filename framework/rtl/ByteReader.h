@@ -137,7 +137,6 @@ public:
     std::vector<uint8_t> Take() { return std::exchange(FBytes, {}); }
     void Clear() { FBytes.clear(); }
     void Reserve(size_t count) { FBytes.reserve(count); }
-    TByteOrder Order() const { return FOrder; }
     void SetOrder(TByteOrder order) { FOrder = order; }
 
     // Appended at the end.
@@ -168,8 +167,6 @@ public:
         for (size_t i = 0; i < 4; ++i)
             p[FOrder == TByteOrder::LittleEndian ? i : 3 - i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    void PutI16(size_t at, int16_t value) { PutU16(at, static_cast<uint16_t>(value)); }
-    void PutI32(size_t at, int32_t value) { PutU32(at, static_cast<uint32_t>(value)); }
 
     // Writes what has been made to the stream (EWriteError when it takes less) and empties the
     // writer.
