@@ -10,6 +10,7 @@
 
 #include "framework/graphics/Graphics.h"
 #include "framework/graphics/PixelRows.h"
+#include "framework/rtl/Memory.h"
 
 namespace gfx {
 
@@ -173,7 +174,7 @@ std::shared_ptr<TBitmapData> TBitmapData::Make(int width, int height, TPixelForm
     if (width < 0 || height < 0)
         throw rtl::EOutOfMemory();
     int stride = StrideFor(width, pf);
-    uint64_t bytes = uint64_t(stride) * uint64_t(height);
+    const uint64_t bytes = rtl::PixelBytes(stride, height, 1);
     if (bytes > kMaxStoreBytes)
         throw rtl::EOutOfMemory();
     std::shared_ptr<TBitmapData> d;

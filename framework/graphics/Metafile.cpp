@@ -889,7 +889,7 @@ void TMetafile::RecordBitmap(const TBitmap& bitmap)
     constexpr size_t kBlitSize = 80, kInfoSize = 40, kEofSize = 20;
     constexpr int kDeviceW = 1920, kDeviceH = 1080, kMmW = 508, kMmH = 286;
     uint64_t stride = (uint64_t(width) * 3 + 3) / 4 * 4;
-    uint64_t bitsSize = stride * uint64_t(height);
+    uint64_t bitsSize = rtl::PixelBytes(int64_t(stride), height, 1);
     uint64_t total = kEmfHeaderSize + kBlitSize + kInfoSize + bitsSize + kEofSize;
     if (total > 0xFFFFFFF0u) throw rtl::EOutOfMemory();
     rtl::TByteWriter out;
