@@ -1,6 +1,7 @@
 #include "app/FolderBatch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -83,7 +84,7 @@ bool IsConvertibleFile(const String& name)
 
 std::vector<String> FindBatchFiles(const String& folder, const String& mask)
 {
-    return rtl::FindFiles(folder, mask);
+    return rtl::FindEntries(folder, mask);
 }
 
 String BatchFolderPath(const String& text)
@@ -385,10 +386,29 @@ void SumUp(const TBatchSettings& settings, TBatchView& view, const TBatchTally& 
 // Ends a batch between two files once the program is ending.
 struct TBatchStopped {};
 
+// System errors of a write that the next file would meet as well: no room on the output's file
+// system, no writing there at all, its device failing.
+constexpr int ErrorsOfEveryWrite[] = {ENOSPC, EDQUOT, EROFS, EACCES, EIO};
+
+// Whether a failure to write one file concerns every file: the output folder is gone, or its file
+// system takes no more. Anything else (the picture too large for the type, a name taken by a
+// folder, a pipe or a link not followed) is that file's alone.
+bool ConcernsEveryFile(const std::exception_ptr& error, const String& outputFolder)
+{
+    if (!rtl::DirectoryExists(outputFolder)) return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const rtl::Exception& e) {
+        return std::ranges::find(ErrorsOfEveryWrite, e.OSError()) != std::end(ErrorsOfEveryWrite);
+    } catch (...) {
+        return false;
+    }
+}
+
 // Converts the found files in turn. Pictures that the framework reads are decoded and resized
 // ahead on helper threads; everything the user sees happens here, file by file, in the search's
-// order. A file that cannot be read or resized is passed over with a results line that names it
-// and says why; an error while writing ends the batch.
+// order. A file that cannot be read, resized or written is passed over with one results line that
+// names it and says why; only a failure that every file would meet ends the batch.
 void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& settings, TBatchView& view,
                        TBatchTally& tally, const TGalleryWrites& writes)
 {
@@ -444,14 +464,19 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
         if (!IsConvertibleFile(name)) return;
         ++tally.Count;
         gfx::TBitmap picture;
-        const String problem = resized(i, picture);
+        String problem = resized(i, picture);
         ahead[size_t(i)] = Ahead();
         if (problem.empty()) {
-            WriteFolderFile(name, std::move(picture), settings, view, tally);
-            CopyForGallery(name, settings, tally.JpegThumbnailsMade, writes, view);
-        } else {
-            view.AddResult(LineNotConverted + source + name + ": " + problem);
+            try {
+                WriteFolderFile(name, std::move(picture), settings, view, tally);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (ConcernsEveryFile(error, settings.Folders.Output)) throw;
+                problem = ErrorText(error);
+            }
         }
+        if (problem.empty()) CopyForGallery(name, settings, tally.JpegThumbnailsMade, writes, view);
+        else view.AddResult(LineNotConverted + source + name + ": " + problem);
         view.SetNote(2, (i == 0 ? NoteProcessingFirst : NoteProcessing) + name);
         ui::ProcessMessages();
     };
@@ -488,8 +513,8 @@ void RunFolderBatch(const TBatchSettings& settings, TBatchView& view, TBatchTall
     for (int line : {2, 3, 4}) view.SetNote(line, "");
     view.StartResults();
 
-    // An error that ends the batch (a file that cannot be written, a gallery page) is shown as
-    // the default handler shows it; the batch still sums up what it did.
+    // An error that ends the batch (a write that every file would fail, a gallery page) is shown
+    // as the default handler shows it; the batch still sums up what it did.
     try {
         std::vector<String> found = FindBatchFiles(settings.Folders.Source, settings.Mask);
         const TGalleryWrites writes = GalleryWrites(found, settings, tally, view);

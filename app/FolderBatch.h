@@ -14,9 +14,10 @@ namespace app {
 // ".JPG", ".ICO", ".BMP", ".EMF", ".TIF" or ".GIF". ".jpeg", ".tiff" and ".png" are not.
 bool IsConvertibleFile(const String& name);
 
-// The names of the plain files in folder that match mask, in the order the file system lists
-// them; folders and hidden files are skipped. The list is taken whole before the batch writes
-// anything, so files that the batch itself creates in the folder are never taken.
+// The names in folder that match mask, in name order: every entry, whatever it is (a folder, a
+// pipe or a link that bears a picture's name gets its results line like a file that cannot be
+// read); hidden names are skipped. The list is taken whole before the batch writes anything, so
+// files that the batch itself creates in the folder are never taken.
 std::vector<String> FindBatchFiles(const String& folder, const String& mask);
 
 // The folders of a batch as the user chooses them, and whether it runs at all.

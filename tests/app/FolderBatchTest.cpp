@@ -18,6 +18,7 @@
 #include "framework/rtl/ByteReader.h"
 #include "gif/GifUnit.h"
 #include "tiff/Bmp2Tiff.h"
+#include "tests/common/AsUser.h"
 #include "tests/common/WatchedFifo.h"
 
 namespace convtest {
@@ -836,22 +837,58 @@ TEST_F(FolderBatchTest, APictureWhoseNewSizeRoundsToNothingIsPassedOver)
     EXPECT_TRUE(Seam->Messages.empty());
 }
 
-TEST_F(FolderBatchTest, AFileThatCannotBeWrittenEndsTheBatchInItsFinishedState)
+// Failures that every file after would meet as well end the batch, in its finished state: a full
+// disk (the second picture does not fit, the third would) and the output folder gone.
+enum class WholeBatchFailure { FullDisk, OutputFolderGone };
+
+class FailureOfEveryFile : public FolderBatchTest, public ::testing::WithParamInterface<WholeBatchFailure> {};
+
+TEST_P(FailureOfEveryFile, EndsTheBatchInItsFinishedState)
 {
-    for (int i = 0; i < 4; ++i) PutBmp("p" + std::to_string(i) + ".bmp", apptest::PatternBitmap(12, 8));
-    // A folder where the third file's TIFF should go: that file cannot be written.
-    const std::vector<String> order = Found();
-    fs::create_directory(Output + rtl::ChangeFileExt(order[2], ".TIF"));
-    RunBatch(app::TOutputType::Tiff);
-    ASSERT_EQ(Seam->Messages.size(), 1u);
-    EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtError);
-    EXPECT_EQ(ResultLines().size(), 2u);
-    EXPECT_EQ(Status(), "Finished. Total Files = 2");
-    EXPECT_EQ(W().Lblnote1->Caption(), "");
-    EXPECT_EQ(W().Lblnote2->Caption(), "");
-    EXPECT_TRUE(W().Cmdsave->Enabled());
-    EXPECT_FALSE(app::FolderBatchRunning());
+    PutBmp("p0.bmp", apptest::PatternBitmap(12, 8));
+    PutBmp("p1.bmp", apptest::PatternBitmap(100, 100));  // 30 KB as a TIFF
+    PutBmp("p2.bmp", apptest::PatternBitmap(12, 8));
+    PutBmp("p3.bmp", apptest::PatternBitmap(12, 8));
+    auto batch = [&] {
+        RunBatch(app::TOutputType::Tiff);
+        ASSERT_EQ(Seam->Messages.size(), 1u);
+        EXPECT_EQ(Seam->Messages[0].Kind, ui::TMsgDlgType::mtError);
+        EXPECT_NE(Seam->Messages[0].Text.find(Output + "p1.TIF"), String::npos) << Seam->Messages[0].Text;
+        EXPECT_EQ(ResultLines(), std::vector<String>{"  Successfully Created -> " + Output + "p0.TIF"});
+        EXPECT_EQ(Status(), "Finished. Total Files = 1");
+        EXPECT_EQ(W().Lblnote1->Caption(), "");
+        EXPECT_EQ(W().Lblnote2->Caption(), "");
+        EXPECT_TRUE(W().Cmdsave->Enabled());
+        EXPECT_FALSE(app::FolderBatchRunning());
+    };
+    if (GetParam() == WholeBatchFailure::FullDisk) {
+        testuser::RunOnSmallDisk(Output, 64 * 1024, [&] {
+            {
+                // Room for two small files: every page but two is taken.
+                std::ofstream filler(Output + "filler", std::ios::binary);
+                const std::string block(4096, 'x');
+                for (int i = 0; i < 14; ++i) filler.write(block.data(), block.size());
+            }
+            batch();
+            EXPECT_NE(Seam->Messages[0].Text.find("No space left on device"), String::npos);
+            EXPECT_FALSE(fs::exists(Output + "p2.TIF"));
+        });
+        return;
+    }
+    // Moved away by another program once the first file is written.
+    ui::QueueEvent([&] { fs::rename(Output, Root + "/moved"); });
+    batch();
+    EXPECT_FALSE(fs::exists(Output));
+    std::vector<String> moved;
+    for (const auto& e : fs::directory_iterator(Root + "/moved")) moved.push_back(e.path().filename());
+    EXPECT_EQ(moved, std::vector<String>{"p0.TIF"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailureOfEveryFile,
+                         ::testing::Values(WholeBatchFailure::FullDisk, WholeBatchFailure::OutputFolderGone),
+                         [](const auto& info) {
+                             return info.param == WholeBatchFailure::FullDisk ? "FullDisk" : "OutputFolderGone";
+                         });
 
 TEST_F(FolderBatchTest, APictureItsCodecCannotReadIsToldAndPassedOver)
 {
@@ -1098,6 +1135,156 @@ TEST_F(FolderBatchTest, FoldersChosenInTheirWindowRunTheBatch)
     RunBatch(app::TOutputType::Bitmap);
     EXPECT_TRUE(fs::exists(Output + "a.BMP"));
     EXPECT_EQ(rtl::GetCurrentDir(), cwd);
+}
+
+// ---- per file, the batch goes on ----------------------------------------------------------------
+
+// An enhanced metafile claiming width x height pixels (its bounds) with no drawing: 128 bytes.
+std::string EmptyEmf(int width, int height)
+{
+    std::string bytes;
+    auto put = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));
+    };
+    for (uint32_t v : {1u, 108u, 0u, 0u, uint32_t(width - 1), uint32_t(height - 1), 0u, 0u, 0u, 0u, 0x464D4520u,
+                       0x10000u, 128u, 2u, 1u, 0u, 0u, 0u, 1920u, 1080u, 508u, 286u, 0u, 0u, 0u, 508000u, 285750u})
+        put(v);
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put(v);
+    return bytes;
+}
+
+// The lines of the results that name path (as the source or the output of a line).
+std::vector<String> LinesNaming(const std::vector<String>& lines, const String& path)
+{
+    std::vector<String> naming;
+    for (const String& line : lines)
+        if (line.find(path + ":") != String::npos || line.ends_with(path)) naming.push_back(line);
+    return naming;
+}
+
+// A valid picture whose new one the output type cannot hold comes first in the folder: it gets its
+// one line with the writer's reason, and the 20 photos after it are all converted.
+struct TooLargeCase {
+    const char* Name;
+    const char* File;
+    std::string (*Bytes)();
+    app::TOutputType Type;
+    int Percent;
+    const char* Reason;
+};
+
+void PrintTo(const TooLargeCase& c, std::ostream* out) { *out << c.Name; }
+
+std::string WideBitmap()  // 420 KB, wider than a JPEG can be
+{
+    gfx::TBitmap bitmap = apptest::PatternBitmap(70000, 2);
+    rtl::TMemoryStream bytes;
+    bitmap.SaveToStream(bytes);
+    return std::string(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.Size()));
+}
+
+std::string HugeMetafile() { return EmptyEmf(1048576, 256); }  // 128 bytes, wider than a TIFF can be
+
+class PictureTooLargeForItsOutput : public FolderBatchTest, public ::testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(PictureTooLargeForItsOutput, GetsItsLineAndThe20PhotosAfterItAreConverted)
+{
+    const TooLargeCase& c = GetParam();
+    apptest::WriteBytes(Source + c.File, c.Bytes());
+    std::vector<String> photos;
+    for (int i = 1; i <= 20; ++i) {
+        const String name = (i < 10 ? "p0" : "p") + std::to_string(i) + ".jpg";
+        PutJpeg(name, apptest::SmoothBitmap(40, 30));
+        photos.push_back(name);
+    }
+    ASSERT_EQ(Found().front(), c.File);
+    W().ScrollBar1->SetPosition(c.Percent);
+    RunBatch(c.Type);
+
+    const std::vector<String> lines = ResultLines();
+    EXPECT_EQ(LinesNaming(lines, Source + c.File),
+              std::vector<String>{"  Not converted -> " + Source + c.File + ": " + c.Reason});
+    const String ext = c.Type == app::TOutputType::Jpeg ? ".JPG" : ".TIF";
+    for (const String& photo : photos) {
+        const String written = Output + rtl::ChangeFileExt(photo, ext);
+        EXPECT_EQ(LinesNaming(lines, written), std::vector<String>{"  Successfully Created -> " + written});
+        EXPECT_TRUE(fs::is_regular_file(written)) << photo;
+    }
+    EXPECT_EQ(lines.size(), 21u);
+    EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    EXPECT_EQ(Status(), "Finished. Total Files = 20");
+    EXPECT_FALSE(fs::exists(Output + rtl::ChangeFileExt(c.File, ext)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureTooLargeForItsOutput,
+    ::testing::Values(TooLargeCase{"WideBitmapAsJpeg", "a-wide.bmp", WideBitmap, app::TOutputType::Jpeg, 100,
+                                   "JPEG error #41"},
+                      // At a tenth: 104858 x 26 pixels, made in a moment.
+                      TooLargeCase{"HugeMetafileAsTiff", "a-huge.emf", HugeMetafile, app::TOutputType::Tiff, 10,
+                                   "Range check error"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Output names that no file can take: a folder, a FIFO, a link in a loop. Each source gets its one
+// line naming it and why, nothing waits on the FIFO, and the files after them are converted.
+TEST_F(FolderBatchTest, AnOutputNameNoFileCanTakeGivesItsSourceOneLineAndTheBatchGoesOn)
+{
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) PutBmp(name, apptest::PatternBitmap(12, 8));
+    fs::create_directory(Output + "a.TIF");
+    testfifo::WatchedFifo fifo(Output + "b.TIF");
+    ASSERT_TRUE(fifo.Made());
+    fs::create_symlink(Output + "c.TIF", Output + "c.TIF");
+    RunBatch(app::TOutputType::Tiff);
+
+    const std::vector<String> lines = ResultLines();
+    for (const char* name : {"a", "b"}) {
+        const std::vector<String> naming = LinesNaming(lines, Source + name + ".bmp");
+        ASSERT_EQ(naming.size(), 1u) << name;
+        EXPECT_TRUE(naming[0].starts_with("  Not converted -> " + Source + name + ".bmp: Cannot create file \"" +
+                                          Output + name + ".TIF\". "))
+            << naming[0];
+    }
+    // A link that leads nowhere is a name taken, as everywhere.
+    EXPECT_EQ(LinesNaming(lines, Output + "c.TIF"), std::vector<String>{"  File already exists -> " + Output + "c.TIF"});
+    for (const char* name : {"d", "e"})
+        EXPECT_EQ(LinesNaming(lines, Output + name + ".TIF"),
+                  std::vector<String>{"  Successfully Created -> " + Output + name + ".TIF"});
+    EXPECT_EQ(lines.size(), 5u);
+    EXPECT_FALSE(fifo.Opened());
+    EXPECT_TRUE(fs::is_directory(Output + "a.TIF"));
+    EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    EXPECT_EQ(Status(), "Finished. Total Files = 3");
+}
+
+// Entries of the source folder that are no pictures though their names say so: a folder, FIFOs,
+// links in a loop or to nothing. Each gets exactly one line; nothing waits on a FIFO.
+TEST_F(FolderBatchTest, EveryEntryTheBatchFindsGetsExactlyOneLine)
+{
+    PutBmp("good.bmp", apptest::PatternBitmap(12, 8));
+    PutJpeg("zz-last.jpg", apptest::SmoothBitmap(20, 10));
+    fs::create_directory(Source + "x.jpg");
+    testfifo::WatchedFifo bmpFifo(Source + "y.bmp"), gifFifo(Source + "y.gif");
+    ASSERT_TRUE(bmpFifo.Made() && gifFifo.Made());
+    fs::create_symlink(Source + "loop.tif", Source + "loop.tif");
+    fs::create_symlink(Source + "missing.gif", Source + "nowhere.gif");
+    fs::create_directory(Source + "pictures");  // no picture's name: passed over as ever
+    RunBatch(app::TOutputType::Bitmap);
+
+    const std::vector<String> lines = ResultLines();
+    for (const char* odd : {"x.jpg", "y.bmp", "y.gif", "loop.tif", "nowhere.gif"}) {
+        const std::vector<String> naming = LinesNaming(lines, Source + odd);
+        ASSERT_EQ(naming.size(), 1u) << odd;
+        EXPECT_TRUE(naming[0].starts_with("  Not converted -> " + Source + odd + ": ")) << naming[0];
+        EXPECT_GT(naming[0].size(), ("  Not converted -> " + Source + odd + ": ").size()) << "no reason for " << odd;
+    }
+    for (const char* name : {"good", "zz-last"})
+        EXPECT_EQ(LinesNaming(lines, Output + name + ".BMP"),
+                  std::vector<String>{"  Successfully Created -> " + Output + name + ".BMP"});
+    EXPECT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    EXPECT_FALSE(bmpFifo.Opened());
+    EXPECT_FALSE(gifFifo.Opened());
+    EXPECT_EQ(Status(), "Finished. Total Files = 2");
 }
 
 }  // namespace

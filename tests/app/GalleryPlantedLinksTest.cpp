@@ -230,4 +230,41 @@ TEST_F(GalleryPlantedLinksTest, LinksPlantedDuringTheRunReplaceNoneOfTheVictimsF
     EXPECT_EQ(replaced, 0) << "of " << planted.size() << " of the victim's files";
 }
 
+// The planter's links among the pictures of the team's folder, to a picture, a folder and nothing
+// of the victim's: the batch follows none of them and gives each exactly one line that names it and
+// says why, and converts the victim's own picture beside them.
+TEST_F(GalleryPlantedLinksTest, EachOfHisLinksAmongThePicturesGetsOneLine)
+{
+    const String team = Web;
+    gfx::TJPEGImage jpeg;
+    jpeg.Assign(apptest::SmoothBitmap(40, 30));
+    jpeg.SaveToFile(team + "own.jpg");
+    Own(team + "own.jpg", Victim, TeamGroup);
+    const String picture = PutPhoto("private.jpg");
+    const std::pair<String, String> links[] = {
+        {picture, team + "party.jpg"}, {Victims, team + "album.jpg"}, {Victims + "/none.gif", team + "gone.gif"}};
+    testuser::RunAsUser(Planter, TeamGroup, [&] {
+        for (const auto& [target, link] : links) ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    });
+    Source = team;
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        RunGalleryBatch();
+        const std::vector<String> lines = ResultLines();
+        for (const auto& [target, link] : links) {
+            int naming = 0;
+            for (const String& line : lines) naming += line.find(link) != String::npos;
+            EXPECT_EQ(naming, 1) << link;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                                 "  Not converted -> " + link + ": Cannot open file \"" + link + "\". \"" + link +
+                                     "\" is a symbolic link that another user made, so it is not followed."),
+                      1)
+                << link;
+        }
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "  Successfully Created -> " + Output + "own.JPG"), 1);
+    });
+    for (const char* copy : {"T_party.jpg", "IT_party.jpg", "T_album.jpg", "IT_album.jpg"})
+        EXPECT_FALSE(fs::exists(team + copy)) << copy;
+    EXPECT_FALSE(fs::exists(Output + "party.JPG"));
+}
+
 }  // namespace

@@ -87,16 +87,18 @@ TEST(FolderBatchRules, MenuEntryLinksTheFullSizeCopy)
               "<img src=\"T_a%22b%3Cc%3E%23d%25e%3Ff%26g%27h%0D%0A.jpg\"></a><br>");
 }
 
-TEST_F(GalleryTest, FindBatchFilesTakesPlainVisibleFilesOfTheMask)
+// Every visible entry of the mask, whatever it is, in name order: a folder or a link that bears a
+// picture's name is one the batch tells about.
+TEST_F(GalleryTest, FindBatchFilesTakesEveryVisibleEntryOfTheMask)
 {
     for (const char* name : {"a.jpg", "b.JPG", "c.gif", ".hidden.jpg", "d.jpeg"}) WriteBytes(Web + name, "x");
     fs::create_directory(Web + "folder.jpg");
     fs::create_symlink(Web + "a.jpg", Web + "link.jpg");
     fs::create_symlink(Web + "folder.jpg", Web + "dirlink.jpg");
-    auto sorted = [](std::vector<String> v) { std::ranges::sort(v); return v; };
-    EXPECT_EQ(sorted(app::FindBatchFiles(Web, "*.JPG")), (std::vector<String>{"a.jpg", "b.JPG", "link.jpg"}));
-    EXPECT_EQ(sorted(app::FindBatchFiles(Web, "*.*")),
-              (std::vector<String>{"a.jpg", "b.JPG", "c.gif", "d.jpeg", "link.jpg"}));
+    EXPECT_EQ(app::FindBatchFiles(Web, "*.JPG"),
+              (std::vector<String>{"a.jpg", "b.JPG", "dirlink.jpg", "folder.jpg", "link.jpg"}));
+    EXPECT_EQ(app::FindBatchFiles(Web, "*.*"),
+              (std::vector<String>{"a.jpg", "b.JPG", "c.gif", "d.jpeg", "dirlink.jpg", "folder.jpg", "link.jpg"}));
     EXPECT_TRUE(app::FindBatchFiles(Root + "/missing/", "*.*").empty());
 }
 
