@@ -16,9 +16,10 @@ namespace rtl {
 // 1 GB in the device format.
 constexpr uint64_t MaxDecodedPixels = uint64_t(1) << 28;
 
-// The most pixels a bitmap may have at all: the ceiling of every bitmap the framework makes, and
-// of pictures whose rows lie in their file uncompressed (bitmap and TIFF files), which cannot
-// claim more pixels than they hold bytes for. The memory check decides below it.
+// The most pixels a bitmap may have when its rows lie in its file uncompressed (bitmap and TIFF
+// files, and the device bitmaps made from such rows), which cannot claim more pixels than they
+// hold bytes for. The memory check decides below it. A bitmap made at a size the user asked for
+// is bounded by the memory check and the pixel store's own ceiling instead.
 constexpr uint64_t MaxBitmapPixels = uint64_t(1) << 31;
 
 // ---- byte counts --------------------------------------------------------------------------------
