@@ -70,13 +70,22 @@ String CollapseDelimiters(const String& path)
 
 String UpperExtension(const String& path) { return rtl::UpperCase(rtl::ExtractFileExt(path)); }
 
+TPictureRoute PictureRoute(const String& path)
+{
+    const String ext = UpperExtension(CollapseDelimiters(path));
+    if (ext == ".GIF") return TPictureRoute::GifCodec;
+    if (ext == ".TIF") return TPictureRoute::TiffCodec;
+    return TPictureRoute::Registry;
+}
+
 void LoadPicture(const String& path, TLoadedPicture& loaded, const TGifDocumentWatch& watchGif)
 {
     const String file = CollapseDelimiters(path);
-    const String ext = UpperExtension(file);
-    if (ext == ".GIF") LoadThroughGifCodec(file, loaded, watchGif);
-    else if (ext == ".TIF") LoadThroughTiffCodec(file, loaded);
-    else LoadThroughRegistry(file, loaded);
+    switch (PictureRoute(file)) {
+    case TPictureRoute::GifCodec: LoadThroughGifCodec(file, loaded, watchGif); break;
+    case TPictureRoute::TiffCodec: LoadThroughTiffCodec(file, loaded); break;
+    case TPictureRoute::Registry: LoadThroughRegistry(file, loaded); break;
+    }
 }
 
 std::pair<int64_t, int64_t> PictureFileSize(const String& path)

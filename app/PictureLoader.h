@@ -29,11 +29,15 @@ struct TLoadedPicture {
     std::vector<String> Problems;  // what the TIFF reader told instead of raising, in its order
 };
 
+// The reader a file goes to, by its path's upper-cased extension (runs of "/" collapsed): ".GIF"
+// the GIF codec, ".TIF" the TIFF codec, anything else the framework's registry.
+enum class TPictureRoute { GifCodec, TiffCodec, Registry };
+TPictureRoute PictureRoute(const String& path);
+
 // Told the GIF document of a load while it decodes, then nullptr (also when the load raises).
 using TGifDocumentWatch = std::function<void(gif::TGifFile*)>;
 
-// Decodes the file (its path's runs of "/" collapsed) through the route its upper-cased extension
-// names: ".GIF" the GIF codec, ".TIF" the TIFF codec, anything else the framework's registry.
+// Decodes the file (its path's runs of "/" collapsed) through its PictureRoute.
 // Decoder errors pass through; when one does, loaded holds what the reader had got to (the TIFF
 // reader's problems and picture so far). The TIFF reader may also end without raising and without
 // a picture: Changed false, its reasons in Problems.

@@ -621,7 +621,7 @@ namespace {
 class THolderFill {
 public:
     THolderFill(TFrmadjust& holder, const String& path, bool previewOnly, bool intoSaveHolder)
-        : FTiff(UpperExtension(CollapseDelimiters(path)) == ".TIF")
+        : FTiff(PictureRoute(path) == TPictureRoute::TiffCodec)
     {
         if (!FTiff) FHolders.push_back(holder.ImageHidden);
         if (!previewOnly) FHolders.push_back(holder.Image1);
