@@ -303,11 +303,7 @@ bool WriteUnlessPresent(const String& fileName, const std::function<void(rtl::TS
 
 bool SaveImageAsJpeg(const String& fileName, ui::TImage* image)
 {
-    return SaveImageAsJpeg(fileName, image, DialogQuality());
-}
-
-bool SaveImageAsJpeg(const String& fileName, ui::TImage* image, int quality)
-{
+    const int quality = DialogQuality();
     ui::TImage& holder = *Frmadjust->Imagejpeg;
     holder.Picture().SetGraphicOwned(
         std::make_unique<gfx::TJPEGImage>(JpegOf(PictureAsBitmap(image->Picture().Graphic()), quality)));

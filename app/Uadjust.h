@@ -132,8 +132,6 @@ bool WriteUnlessPresent(const String& fileName, const std::function<void(rtl::TS
 bool SaveImageAsJpeg(const String& fileName, ui::TImage* image);
 // The same for an enhanced metafile holding the picture.
 bool SaveImageAsMetafile(const String& fileName, ui::TImage* image);
-// SaveImageAsJpeg at the given quality (1..100).
-bool SaveImageAsJpeg(const String& fileName, ui::TImage* image, int quality);
 
 // Texts of the converter.
 extern const char* const MsgEnterWidthAndHeight;
