@@ -96,11 +96,25 @@ void EncodeSegmentFile(SegmentFile& file, int quality)
     }
 }
 
+namespace {
+
+void WriteBytes(const SegmentFile& file, rtl::TStream& stream)
+{
+    stream.WriteBuffer(file.Bytes.data(), int64_t(file.Bytes.size()));
+}
+
+}  // namespace
+
 void WriteSegmentFile(const SegmentFile& file)
 {
     if (file.Error) std::rethrow_exception(file.Error);
-    rtl::SaveFileSafely(file.Name,
-                        [&](rtl::TStream& stream) { stream.WriteBuffer(file.Bytes.data(), int64_t(file.Bytes.size())); });
+    rtl::SaveFileSafely(file.Name, [&](rtl::TStream& stream) { WriteBytes(file, stream); });
+}
+
+bool WriteNewSegmentFile(const SegmentFile& file)
+{
+    if (file.Error) std::rethrow_exception(file.Error);
+    return rtl::SaveNewFileSafely(file.Name, [&](rtl::TStream& stream) { WriteBytes(file, stream); });
 }
 
 }  // namespace app

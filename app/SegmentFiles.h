@@ -47,7 +47,11 @@ SegmentFile SegmentFileFor(const String& name, SaveFormat format, gfx::TGraphic*
 // else as a bitmap in the segment's own format. Raises nothing: a failure is kept in Error. Safe
 // on any thread for files of its own.
 void EncodeSegmentFile(SegmentFile& file, int quality);
-// Writes the encoded bytes to the file's name (a failure of encoding is raised here).
+// Writes the encoded bytes to the file's name, replacing what is there (a failure of encoding is
+// raised here).
 void WriteSegmentFile(const SegmentFile& file);
+// The same, but only where the name is still free: false, and nothing written, when something has
+// taken it.
+bool WriteNewSegmentFile(const SegmentFile& file);
 
 }  // namespace app

@@ -109,18 +109,26 @@ SegmentFile SegmentFileOf(const String& name, SaveFormat format, ui::TImage* seg
 }
 
 // Writes one segment file as both save commands do: a JPEG is compressed before the question
-// about an existing file, any other format is written after it. False when the user keeps the
-// existing file.
+// about an existing file, any other format is written after it. Only a file the user said Yes to
+// is replaced: a name free at the check is written only while it stays free, and a file put there
+// meanwhile is asked about as if it had been there. False when the user keeps the existing file.
 bool SaveAskingFirst(SegmentFile& file, int quality)
 {
+    const auto userReplaces = [&file] {
+        const bool jpeg = file.Format == SaveFormat::Jpeg;
+        return AskReplace(jpeg ? JpegReplaceQuestion(file.Name) : ReplaceQuestion(file.Name));
+    };
     if (file.Format == SaveFormat::Jpeg) {
         EncodeSegmentFile(file, quality);
         if (file.Error) std::rethrow_exception(file.Error);
-        if (rtl::FileExists(file.Name) && !AskReplace(JpegReplaceQuestion(file.Name))) return false;
-    } else if (rtl::FileExists(file.Name) && !AskReplace(ReplaceQuestion(file.Name))) {
-        return false;
     }
+    const bool existed = rtl::FileExists(file.Name);
+    if (existed && !userReplaces()) return false;
     EncodeSegmentFile(file, quality);
+    if (!existed) {
+        if (WriteNewSegmentFile(file)) return true;
+        if (!userReplaces()) return false;
+    }
     WriteSegmentFile(file);
     return true;
 }
