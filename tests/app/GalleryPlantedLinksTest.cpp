@@ -102,6 +102,9 @@ protected:
         if (!testuser::CanSwitchUser()) GTEST_SKIP() << testuser::NotRoot;
         ConverterTest::SetUp();
         chmod(Root.c_str(), 0755);
+        // The program's data folder is the victim's, as his settings are.
+        Own(Home, Victim, Victim);
+        for (const auto& e : fs::recursive_directory_iterator(Home)) Own(e.path(), Victim, Victim);
         Victims = Root + "/victim";
         Source = Victims + "/pictures/";
         Output = Victims + "/converted/";
@@ -143,13 +146,13 @@ protected:
     }
 
     // "Save The Images/Thumbnails" in folder mode over every picture, as JPEG, with the gallery.
-    void RunGalleryBatch()
+    void RunGalleryBatch(bool gallery = true)
     {
         app::FolderMode = true;
         app::SourceFolder = Source;
         app::OutputFolder = Output;
         app::WebFolder = Web;
-        app::MakeWebPage = true;
+        app::MakeWebPage = gallery;
         Type = app::TOutputType::Jpeg;
         auto others = Seam->OnShowModal;
         Seam->OnShowModal = [others](ui::TForm& form) {
@@ -265,6 +268,32 @@ TEST_F(GalleryPlantedLinksTest, EachOfHisLinksAmongThePicturesGetsOneLine)
     for (const char* copy : {"T_party.jpg", "IT_party.jpg", "T_album.jpg", "IT_album.jpg"})
         EXPECT_FALSE(fs::exists(team + copy)) << copy;
     EXPECT_FALSE(fs::exists(Output + "party.JPG"));
+}
+
+// His links in the team's folder under the names of the victim's outputs: one to the victim's own
+// folder, one to nothing. The first source gets its one line saying why its file is not written,
+// the second is told its name is taken, and the batch goes on.
+TEST_F(GalleryPlantedLinksTest, HisLinksUnderTheOutputsNamesGiveTheirSourcesOneLineEach)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) PutPhoto(name);
+    Output = Web;
+    testuser::RunAsUser(Planter, TeamGroup, [&] {
+        ASSERT_EQ(symlink(Victims.c_str(), (Output + "a.JPG").c_str()), 0);
+        ASSERT_EQ(symlink((Victims + "/none").c_str(), (Output + "b.JPG").c_str()), 0);
+    });
+    testuser::RunAsUser(Victim, TeamGroup, [&] {
+        RunGalleryBatch(false);
+        const String link = Output + "a.JPG";
+        EXPECT_EQ(ResultLines(),
+                  (std::vector<String>{"  Not converted -> " + Source + "a.jpg: Cannot create file \"" + link + "\". \"" +
+                                           link + "\" is a symbolic link that another user made, so it is not followed.",
+                                       "  File already exists -> " + Output + "b.JPG",
+                                       "  Successfully Created -> " + Output + "c.JPG"}));
+        EXPECT_TRUE(Seam->Messages.empty()) << Seam->Messages[0].Text;
+    });
+    EXPECT_FALSE(fs::exists(Victims + "/none"));
+    EXPECT_TRUE(fs::is_symlink(Output + "a.JPG"));
+    for (const auto& e : fs::directory_iterator(Victims)) EXPECT_FALSE(e.path().filename().string().ends_with(".JPG"));
 }
 
 }  // namespace
