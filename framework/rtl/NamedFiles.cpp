@@ -165,6 +165,10 @@ TFileHandle OpenNamedFile(const String& fileName, int flags)
 {
     constexpr TNameUse use = TNameUse::Read;
     const TNamedFile named = FindNamedFile(fileName, use);
+    // What plainly is no file is refused without being opened; the checks after the open cover
+    // one put in its place meanwhile.
+    if (S_ISDIR(named.Facts.st_mode)) Raise(fileName, use, EISDIR);
+    if (!S_ISREG(named.Facts.st_mode)) Raise(fileName, use, SNotRegularFile);
     // Non-blocking, so that opening a pipe never waits for its other end; a regular file is
     // unaffected, anything else is refused below.
     TFileHandle file;
