@@ -246,11 +246,14 @@ TBusyCursor::TBusyCursor() : FPrevious(Screen().Cursor())
     // the work starts: the windows catch up with what the window system does (its exposures and
     // paints run, no input and no queued handler) until it has the window gone.
     ++gCatchingUp;
-    const Clock::time_point deadline = Clock::now() + LongestWindowGoing;
-    QTimer wake;  // ends the wait for events at the deadline
+    // The wait ends when the timer comes, not at a time read from a clock: a coarse timer may come
+    // a little early, and a wait for more events after it would last until some other event.
+    bool waited = false;
+    QTimer wake;
     wake.setSingleShot(true);
+    QObject::connect(&wake, &QTimer::timeout, [&waited] { waited = true; });
     wake.start(LongestWindowGoing);
-    while (!closed.AllGone() && Clock::now() < deadline)
+    while (!closed.AllGone() && !waited)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --gCatchingUp;
