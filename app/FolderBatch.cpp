@@ -77,9 +77,7 @@ String FolderProblem(const String& folder, const char* whenEmpty)
 
 bool IsConvertibleFile(const String& name)
 {
-    const size_t dot = name.rfind('.');
-    const String ext = dot == String::npos ? String() : rtl::UpperCase(name.substr(dot));
-    return std::ranges::find(ConvertibleExtensions, ext) != std::end(ConvertibleExtensions);
+    return std::ranges::find(ConvertibleExtensions, UpperExtension(name)) != std::end(ConvertibleExtensions);
 }
 
 std::vector<String> FindBatchFiles(const String& folder, const String& mask)
