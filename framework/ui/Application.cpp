@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -246,16 +247,16 @@ TBusyCursor::TBusyCursor() : FPrevious(Screen().Cursor())
     // the work starts: the windows catch up with what the window system does (its exposures and
     // paints run, no input and no queued handler) until it has the window gone.
     ++gCatchingUp;
-    // The wait ends when the timer comes, not at a time read from a clock: a coarse timer may come
-    // a little early, and a wait for more events after it would last until some other event.
-    bool waited = false;
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, [&waited] { waited = true; });
-    wake.start(LongestWindowGoing);
-    while (!closed.AllGone() && !waited)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // The wait is bounded by the clock, read between rounds that never block: a round that waits
+    // for more events may last until some unrelated event comes (a timer meant to end it was seen
+    // not to, freezing the command for seconds). Between rounds the thread naps a millisecond, so
+    // that the window system's replies can arrive.
+    const Clock::time_point end = Clock::now() + LongestWindowGoing;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (!closed.AllGone() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     --gCatchingUp;
     closed.Forget();
     for (QWidget* w : QApplication::topLevelWidgets())
