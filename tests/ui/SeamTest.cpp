@@ -234,6 +234,11 @@ TEST(MessageLoop, RunsUntilTheMainFormCloses)
     app.Run();
     EXPECT_TRUE(ran);
     EXPECT_FALSE(main.Visible());
+    // The tests after this one in the same process meet an application that has not ended: a
+    // run without a main window clears the ended state and returns at once.
+    app.SetMainForm(nullptr);
+    app.Run();
+    EXPECT_FALSE(app.Terminated());
     app.SetMainForm(previous);
 }
 
