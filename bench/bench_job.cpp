@@ -155,6 +155,7 @@ void TimeAgainstVips(const char* name, Job& job, const std::string& picture, con
     std::fflush(stdout);
 }
 
+#ifdef QUADRELL_HAVE_VIPS
 // Runs a program that lies beside this one with the arguments; the seconds from its start to its
 // end, or -1 when it failed.
 double RunChild(const std::string& program, const std::vector<std::string>& args)
@@ -178,6 +179,7 @@ double RunChild(const std::string& program, const std::vector<std::string>& args
     }
     return seconds;
 }
+#endif
 
 // The whole job as one process, ours against libvips', each into a fresh folder.
 void TimeProcesses(const char* name, const std::string& picture, const std::string& root, int runs)
