@@ -46,10 +46,9 @@ int32_t PercentOf(int percent, int32_t base)
     return rtl::CheckedCast<int32_t>(rtl::Round(size));
 }
 
-namespace {
-
-// Byte counts saturate rather than wrap: a count too large for 64 bits is never free.
 uint64_t DeviceBytes(int64_t width, int64_t height) { return rtl::PixelBytes(width, height, DevicePixelBytes); }
+
+namespace {
 
 // What a writer of type makes beside a bitmap of format: a device-format copy where it cannot take
 // the format, and the encoded file where it is held whole.

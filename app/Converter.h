@@ -22,6 +22,9 @@ int32_t PercentOf(int percent, int32_t base);
 
 // ---- memory: the buffers of an operation are counted before any of them is made ----------------
 
+// Bytes of a picture of width x height in the screen's device format (32 bits), saturating: a
+// count too large for 64 bits is never free.
+uint64_t DeviceBytes(int64_t width, int64_t height);
 // Bytes of the buffers StretchedCopy makes from source at width x height: the new bitmap (none when
 // the source is shared as it is), and the source's pixels in 32 bits when it keeps another format.
 uint64_t StretchBytes(const gfx::TGraphic* source, int64_t width, int64_t height);

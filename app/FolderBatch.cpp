@@ -139,10 +139,6 @@ std::pair<int32_t, int32_t> NewSize(const TBatchSettings& settings, int32_t widt
 // What pictures decoded and resized ahead of their turn may hold at once: the batch's memory does
 // not grow with the folder.
 constexpr int64_t AheadBudgetBytes = int64_t(64) << 20;
-constexpr uint64_t DevicePixelBytes = 4;
-
-uint64_t PixelBytes(int64_t width, int64_t height) { return rtl::PixelBytes(width, height, DevicePixelBytes); }
-
 // A byte count as the budget takes it.
 int64_t BudgetBytes(uint64_t bytes) { return int64_t(std::min<uint64_t>(bytes, INT64_MAX)); }
 
@@ -165,7 +161,7 @@ uint64_t ReducedJpegBytes(const TBatchSettings& settings, int64_t width, int64_t
     const auto [newWidth, newHeight] =
         NewSize(settings, int32_t(std::min<int64_t>(width, INT32_MAX)), int32_t(std::min<int64_t>(height, INT32_MAX)));
     const int reduction = gfx::JpegReduction(width, height, newWidth, newHeight);
-    return PixelBytes((width + reduction - 1) / reduction, (height + reduction - 1) / reduction);
+    return DeviceBytes((width + reduction - 1) / reduction, (height + reduction - 1) / reduction);
 }
 
 // A JPEG's pixels for a new size: the decoder reduces by 2, 4 or 8 as far as the new size allows,
@@ -204,8 +200,8 @@ int64_t AheadCost(const String& path, const TBatchSettings& settings)
     if (width <= 0 || height <= 0) return BudgetBytes(fileBytes);
     const auto [newWidth, newHeight] = NewSize(settings, int32_t(std::min<int64_t>(width, INT32_MAX)),
                                                int32_t(std::min<int64_t>(height, INT32_MAX)));
-    const uint64_t decoded = jpeg ? ReducedJpegBytes(settings, width, height) : PixelBytes(width, height);
-    return BudgetBytes(rtl::SaturatingSum(rtl::SaturatingSum(fileBytes, decoded), PixelBytes(newWidth, newHeight)));
+    const uint64_t decoded = jpeg ? ReducedJpegBytes(settings, width, height) : DeviceBytes(width, height);
+    return BudgetBytes(rtl::SaturatingSum(rtl::SaturatingSum(fileBytes, decoded), DeviceBytes(newWidth, newHeight)));
 }
 
 namespace {
@@ -436,7 +432,7 @@ void ConvertFoundFiles(const std::vector<String>& found, const TBatchSettings& s
             slot.Error = std::current_exception();
         }
         slot.Made = true;
-        return BudgetBytes(PixelBytes(slot.Picture.Width(), slot.Picture.Height()));
+        return BudgetBytes(DeviceBytes(slot.Picture.Width(), slot.Picture.Height()));
     };
     // The file's new picture, or why there is none.
     auto resized = [&](int i, gfx::TBitmap& picture) -> String {
