@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "app/FolderBatch.h"
-#include "app/Uchoice.h"
 #include "framework/rtl/Parallel.h"
 #include "tests/common/PeakMemory.h"
 
@@ -134,19 +133,8 @@ TEST_F(ConverterMemory, BatchTellsInsteadOfRunningOut)
     if (testmemory::Sanitized) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
     Choose(apptest::PatternBitmap(64, 48));
     const String source = Root + "/source/", output = Root + "/output/";
-    fs::create_directory(source);
-    fs::create_directory(output);
+    UseFolders(source, output);
     apptest::WriteBytes(source + "drawing.emf", EmptyEmf(12000, 12000));
-    app::FolderMode = true;
-    app::SourceFolder = source;
-    app::OutputFolder = output;
-    app::WebFolder = "";
-    app::MakeWebPage = false;
-    auto others = Seam->OnShowModal;
-    Seam->OnShowModal = [others](ui::TForm& form) {
-        if (auto* chooser = dynamic_cast<app::TFrmchoice*>(&form)) chooser->BitBtn1->Click();
-        else others(form);
-    };
     Type = app::TOutputType::Bitmap;
     const testmemory::Outcome outcome = testmemory::RunLimited(256 * MB, [&] {
         W().Cmdsave->Click();

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/Uchoice.h"
 #include "framework/rtl/Parallel.h"
 #include "tests/common/PeakMemory.h"
 
@@ -86,21 +85,10 @@ TEST_F(SparseFileTest, BatchTellsEachFileIsTooLargeAndGoesOn)
 {
     if (testmemory::Sanitized) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
     const String source = Root + "/source/", output = Root + "/output/";
-    fs::create_directory(source);
-    fs::create_directory(output);
+    UseFolders(source, output);
     std::vector<String> huge;
     for (const char* ext : {".jpg", ".gif", ".ico", ".emf"}) huge.push_back(Sparse(source + "huge" + ext));
     gfx::TBitmap(apptest::PatternBitmap(30, 20)).SaveToFile(source + "small.bmp");
-    app::FolderMode = true;
-    app::SourceFolder = source;
-    app::OutputFolder = output;
-    app::WebFolder = "";
-    app::MakeWebPage = false;
-    auto others = Seam->OnShowModal;
-    Seam->OnShowModal = [others](ui::TForm& form) {
-        if (auto* chooser = dynamic_cast<app::TFrmchoice*>(&form)) chooser->BitBtn1->Click();
-        else others(form);
-    };
     Type = app::TOutputType::Bitmap;
     EXPECT_TRUE(UnderLimit([&] {
         W().Cmdsave->Click();

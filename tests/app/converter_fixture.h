@@ -9,6 +9,7 @@
 #include "first_harness.h"
 
 #include "app/Converter.h"
+#include "app/Uchoice.h"
 #include "app/Uimgview.h"
 #include "app/Uresults.h"
 #include "app/Utype.h"
@@ -103,6 +104,24 @@ protected:
         Type = type;
         Seam->Files.push_back(file);
         W().Cmdsave->Click();
+    }
+
+    // Folder mode from source into output (both made here), without a gallery; the file-kind
+    // chooser is answered OK and every other window as before.
+    void UseFolders(const String& source, const String& output)
+    {
+        apptest::fs::create_directory(source);
+        apptest::fs::create_directory(output);
+        app::FolderMode = true;
+        app::SourceFolder = source;
+        app::OutputFolder = output;
+        app::WebFolder = "";
+        app::MakeWebPage = false;
+        auto others = Seam->OnShowModal;
+        Seam->OnShowModal = [others](ui::TForm& form) {
+            if (auto* chooser = dynamic_cast<app::TFrmchoice*>(&form)) chooser->BitBtn1->Click();
+            else others(form);
+        };
     }
 
     std::vector<String> ResultLines() const

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -250,9 +251,9 @@ TEST(JpegImage, DamagedFilesRaiseJpegErrors)
     EXPECT_THROW(Load(Bytes{'n', 'o', 't', ' ', 'j', 'p', 'e', 'g'}), EJPEG);
 }
 
-// A JPEG stream of the picture as libjpeg writes it: baseline or progressive, with a restart
-// marker after every restartRows rows of MCUs (0: none).
-Bytes EncodeStream(const TBitmap& picture, bool progressive, int restartRows = 0)
+// A JPEG stream of the picture as libjpeg writes it at quality 90, with its defaults changed by
+// shape before compressing starts.
+Bytes EncodeShaped(const TBitmap& picture, const std::function<void(jpeg_compress_struct&)>& shape)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -267,8 +268,7 @@ Bytes EncodeStream(const TBitmap& picture, bool progressive, int restartRows = 0
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&c);
-    c.restart_in_rows = restartRows;
+    shape(c);
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row(size_t(picture.Width()) * 3);
     for (int y = 0; y < picture.Height(); ++y) {
@@ -286,6 +286,15 @@ Bytes EncodeStream(const TBitmap& picture, bool progressive, int restartRows = 0
     Bytes out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+// Baseline or progressive, with a restart marker after every restartRows rows of MCUs (0: none).
+Bytes EncodeStream(const TBitmap& picture, bool progressive, int restartRows = 0)
+{
+    return EncodeShaped(picture, [&](jpeg_compress_struct& c) {
+        if (progressive) jpeg_simple_progression(&c);
+        c.restart_in_rows = restartRows;
+    });
 }
 
 // Where the marker FF code starts, from `from` on; SIZE_MAX when there is none.
@@ -437,40 +446,12 @@ TEST_P(JpegDamage, DecodedInBandsAsInOnePass)
 // chroma), or grey; with a restart marker after every restartRows rows of MCUs (0: none).
 Bytes EncodeSampled(const TBitmap& picture, int h, int v, bool grey, int restartRows = 0)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(picture.Width());
-    c.image_height = JDIMENSION(picture.Height());
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
-    c.comp_info[0].h_samp_factor = h;
-    c.comp_info[0].v_samp_factor = v;
-    c.restart_in_rows = restartRows;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(picture.Width()) * 3);
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const TColor rgb = picture.GetPixel(x, y);
-            row[size_t(x) * 3] = GetRValue(rgb);
-            row[size_t(x) * 3 + 1] = GetGValue(rgb);
-            row[size_t(x) * 3 + 2] = GetBValue(rgb);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return EncodeShaped(picture, [&](jpeg_compress_struct& c) {
+        if (grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+        c.comp_info[0].h_samp_factor = h;
+        c.comp_info[0].v_samp_factor = v;
+        c.restart_in_rows = restartRows;
+    });
 }
 
 // Odd sides, so the last band ends inside a row of MCUs.
